@@ -1,0 +1,28 @@
+// Where the macOS world is. On a Mac every absolute path means itself; in a simulated build
+// (BRAMLET_SIMULATED_MAC) every absolute macOS path lies under one folder, the Mac root: the
+// environment variable BRAMLET_MAC_ROOT, read once, else the default chosen at build time.
+// This unit is the only place that translates; everything else works with real paths.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vessik::Platform {
+
+// The folder that stands for "/" of the Mac ("/" on a real Mac).
+std::filesystem::path macRoot();
+
+// A macOS absolute path ("/usr/sbin/installer", "/Library/Audio/Plug-Ins/VST3") as a real path.
+std::filesystem::path macPath(std::string_view macosAbsolutePath);
+
+// The current user's home folder: $HOME, else the password database.
+std::filesystem::path homeDirectory();
+
+// The user's temporary directory: $TMPDIR, else "/tmp" (under the Mac root when simulated).
+std::filesystem::path temporaryDirectory();
+
+// Tests point the process at a fresh Mac root; std::nullopt returns to the environment's.
+void setMacRootForTesting(std::optional<std::filesystem::path> root);
+
+}  // namespace vessik::Platform

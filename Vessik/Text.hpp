@@ -1,0 +1,58 @@
+// Unicode work on UTF-8 text, in one place. Nothing else in the tree includes ICU headers.
+// Every function takes and returns UTF-8; ill-formed input is decoded lossily (U+FFFD) first.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vessik::Text {
+
+// Full Unicode lower-case mapping in the root locale (independent of the user's locale).
+std::string lowercased(std::string_view text);
+
+// Canonical equivalence (NFC of both sides compared).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+// The NFC form, for hashing consistently with canonicallyEqual.
+std::string canonicalForm(std::string_view text);
+std::size_t canonicalHash(std::string_view text);
+
+// Removes leading and trailing characters with the White_Space property.
+std::string trimmedWhitespace(std::string_view text);
+
+// Bytes to UTF-8 with every ill-formed sequence replaced by U+FFFD.
+std::string decodeLossy(std::string_view bytes);
+
+// The first `count` grapheme clusters of the text (the whole text when it has fewer).
+std::string graphemePrefix(std::string_view text, std::size_t count);
+std::size_t graphemeCount(std::string_view text);
+
+// Root-locale collation: negative, zero or positive.
+int collate(std::string_view a, std::string_view b);
+// Case- and accent-insensitive ordering as a user-facing "localized standard" compare.
+int compareLocalizedStandard(std::string_view a, std::string_view b);
+
+// A compiled ICU regular expression. Shareable between threads: every match makes its own
+// matcher from the immutable pattern.
+class Regex {
+public:
+    // Throws std::invalid_argument when the pattern does not compile.
+    Regex(std::string_view pattern, bool caseInsensitive);
+    ~Regex();
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+
+    // Whether the pattern matches anywhere in the text.
+    bool search(std::string_view text) const;
+    // Byte offset and length (in the UTF-8 text) of the first match.
+    std::optional<std::pair<std::size_t, std::size_t>> firstMatch(std::string_view text) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vessik::Text

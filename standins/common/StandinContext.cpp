@@ -1,0 +1,132 @@
+#include "common/StandinContext.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace standin {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Appends one JSON line with the argv to the call log under an exclusive lock and returns how
+// many calls of this tool the log held before, plus one.
+int appendCallLog(const fs::path& stateDir, const std::string& tool,
+                  const std::vector<std::string>& args) {
+    std::error_code ec;
+    fs::create_directories(stateDir, ec);
+    const fs::path log = stateDir / "calls.log";
+    int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return 1;
+    }
+    ::flock(fd, LOCK_EX);
+    int count = 0;
+    {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            auto parsed = nlohmann::json::parse(line, nullptr, false);
+            if (parsed.is_array() && !parsed.empty() && parsed[0] == tool) {
+                ++count;
+            }
+        }
+    }
+    nlohmann::json entry = nlohmann::json::array({tool});
+    for (const auto& a : args) {
+        entry.push_back(a);
+    }
+    std::string text = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return count + 1;
+}
+
+}  // namespace
+
+Context::Context(int argc, char** argv, std::string_view toolMacPath) {
+    const std::string invoked = argc > 0 ? argv[0] : "";
+    tool_ = fs::path(std::string(toolMacPath)).filename().string();
+    if (invoked.size() <= toolMacPath.size() ||
+        invoked.compare(invoked.size() - toolMacPath.size(), toolMacPath.size(), toolMacPath) != 0) {
+        std::cerr << tool_ << ": stand-in must be started by its full path inside a Mac root\n";
+        std::exit(70);
+    }
+    root_ = fs::path(invoked.substr(0, invoked.size() - toolMacPath.size()));
+    for (int i = 1; i < argc; ++i) {
+        args_.emplace_back(argv[i]);
+    }
+    if (auto text = readFile(stateDir() / (tool_ + ".faults.json"))) {
+        auto parsed = nlohmann::json::parse(*text, nullptr, false);
+        if (parsed.is_object()) {
+            faults_ = parsed;
+        }
+    }
+    callNumber_ = appendCallLog(stateDir(), tool_, args_);
+}
+
+fs::path Context::macPath(std::string_view absolutePath) const {
+    std::string rel(absolutePath);
+    while (!rel.empty() && rel.front() == '/') {
+        rel.erase(rel.begin());
+    }
+    return root_ / rel;
+}
+
+void Context::applyCommonFaults() const {
+    if (faults_.value("ignoreSigterm", false)) {
+        std::signal(SIGTERM, SIG_IGN);
+    }
+    if (auto delay = faults_.value("delayMs", 0); delay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+    if (faults_.contains("exitCode")) {
+        const int nth = faults_.value("failCall", 0);
+        if (nth == 0 || nth == callNumber_) {
+            std::cout << faults_.value("stdout", std::string());
+            std::cerr << faults_.value("stderr", std::string());
+            std::cout.flush();
+            std::cerr.flush();
+            std::exit(faults_.value("exitCode", 1));
+        }
+    }
+}
+
+void fail(const Context& context, int status, std::string_view message) {
+    std::cerr << context.toolName() << ": " << message << "\n";
+    std::cerr.flush();
+    std::exit(status);
+}
+
+bool isInside(const fs::path& path, const fs::path& root) {
+    const fs::path p = path.lexically_normal();
+    const fs::path r = root.lexically_normal();
+    auto rel = p.lexically_relative(r);
+    if (rel.empty()) {
+        return false;
+    }
+    auto first = *rel.begin();
+    return first != "..";
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace standin

@@ -1,0 +1,145 @@
+#include "tests/support/MacRoot.hpp"
+
+#include "Vessik/Platform.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace bramlet::test {
+namespace fs = std::filesystem;
+
+const StandinTool standinTools[11] = {
+    {"installer", "/usr/sbin/installer"}, {"pkgutil", "/usr/sbin/pkgutil"},
+    {"spctl", "/usr/sbin/spctl"},         {"hdiutil", "/usr/bin/hdiutil"},
+    {"ditto", "/usr/bin/ditto"},          {"codesign", "/usr/bin/codesign"},
+    {"xattr", "/usr/bin/xattr"},          {"chown", "/usr/sbin/chown"},
+    {"chmod", "/bin/chmod"},              {"mv", "/bin/mv"},
+    {"osascript", "/usr/bin/osascript"},
+};
+
+namespace {
+
+std::optional<std::string> getEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restoreEnv(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name, value->c_str(), 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+}  // namespace
+
+MacRoot::MacRoot(std::string_view userName) {
+    std::string pattern = (fs::temp_directory_path() / "bramlet-macroot-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot make a Mac root");
+    }
+    root_ = fs::path(pattern);
+    // Readable by the unprivileged user that end-to-end tests run the application side as.
+    fs::permissions(root_, fs::perms(0755));
+    for (const char* dir : {"usr/bin", "usr/sbin", "bin", "Library/Audio/Plug-Ins", "Volumes",
+                            "private/tmp", ".standin"}) {
+        fs::create_directories(root_ / dir);
+    }
+    fs::create_directories(root_ / "Users" / std::string(userName));
+    for (const auto& tool : standinTools) {
+        const fs::path built = fs::path(BRAMLET_STANDIN_DIR) / std::string(tool.name);
+        if (fs::exists(built)) {
+            fs::create_symlink(built, path(tool.macPath));
+        }
+    }
+    savedHome_ = getEnv("HOME");
+    savedTmp_ = getEnv("TMPDIR");
+    ::setenv("HOME", home().c_str(), 1);
+    ::setenv("TMPDIR", tmp().c_str(), 1);
+    vessik::Platform::setMacRootForTesting(root_);
+}
+
+MacRoot::~MacRoot() {
+    vessik::Platform::setMacRootForTesting(std::nullopt);
+    restoreEnv("HOME", savedHome_);
+    restoreEnv("TMPDIR", savedTmp_);
+    std::error_code ec;
+    // Read-only leftovers (attached images) must not keep the folder alive.
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (!it->is_symlink()) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+    }
+    fs::remove_all(root_, ec);
+}
+
+fs::path MacRoot::home() const {
+    for (const auto& entry : fs::directory_iterator(root_ / "Users")) {
+        return entry.path();
+    }
+    return root_ / "Users";
+}
+
+fs::path MacRoot::tmp() const { return root_ / "private/tmp"; }
+
+fs::path MacRoot::path(std::string_view macosAbsolutePath) const {
+    std::string rel(macosAbsolutePath);
+    while (!rel.empty() && rel.front() == '/') {
+        rel.erase(rel.begin());
+    }
+    return root_ / rel;
+}
+
+void MacRoot::setFaults(std::string_view tool, std::string_view json) const {
+    writeFile(standinState() / (std::string(tool) + ".faults.json"), json);
+}
+
+std::string MacRoot::callLog() const {
+    std::error_code ec;
+    if (!fs::exists(standinState() / "calls.log", ec)) {
+        return {};
+    }
+    return readFile(standinState() / "calls.log");
+}
+
+int MacRoot::callCount(std::string_view tool) const {
+    std::istringstream in(callLog());
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        auto parsed = nlohmann::json::parse(line, nullptr, false);
+        if (parsed.is_array() && !parsed.empty() && parsed[0] == tool) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace bramlet::test
