@@ -8,9 +8,11 @@
 namespace vessik {
 
 struct Date {
-    double secondsSinceReference = 0;  // reference: 2001-01-01T00:00:00Z
+    double secondsSinceReference = 0; // reference: 2001-01-01T00:00:00Z
 
     static Date now();
+    // 0001-01-01 00:00:00 UTC: stands in for "no date" where dates are sorted.
+    static Date distantPast();
     static Date fromUnixSeconds(double unixSeconds);
     double unixSeconds() const;
     friend bool operator==(const Date&, const Date&) = default;
@@ -28,5 +30,5 @@ std::string backupStamp(Date date);
 // Whether a text has the backup-stamp form: "dddd-dd-dd dddddd", digits only.
 bool isBackupStamp(std::string_view text);
 
-}  // namespace Dates
-}  // namespace vessik
+} // namespace Dates
+} // namespace vessik

@@ -13,6 +13,10 @@
 
 namespace vessik {
 
+namespace Text {
+class Regex;
+}
+
 enum class PlugInFormat { au, vst3, vst2, aax, clap };
 
 inline constexpr std::array<PlugInFormat, 5> allPlugInFormats = {
@@ -21,17 +25,19 @@ inline constexpr std::array<PlugInFormat, 5> allPlugInFormats = {
 
 // "AU", "VST3", "VST2", "AAX", "CLAP": display text, identity, JSON value, backup folder name.
 std::string_view textValue(PlugInFormat format);
-std::optional<PlugInFormat> formatFromText(std::string_view text);  // exact, case-sensitive
+std::optional<PlugInFormat> formatFromText(std::string_view text); // exact, case-sensitive
 
 std::string_view bundleExtension(PlugInFormat format);   // ".component", ...
 std::string_view systemFolderPath(PlugInFormat format);  // macOS path, "/Library/Audio/..."
 std::filesystem::path systemFolder(PlugInFormat format); // real path (through Platform)
 std::filesystem::path userFolder(PlugInFormat format);   // home + system path less its "/"
 std::string_view namePattern(PlugInFormat format);       // ICU pattern, compile case-insensitively
+// namePattern compiled case-insensitively once, shared by every thread.
+const Text::Regex& nameRegex(PlugInFormat format);
 
 // ".VST3" gives vst3, "vst3" (no dot) gives none.
 std::optional<PlugInFormat> formatFromFileExtension(std::string_view extensionWithDot);
 // By the extension of the last path component; a trailing "/" is ignored.
 std::optional<PlugInFormat> formatFromPath(const std::filesystem::path& path);
 
-}  // namespace vessik
+} // namespace vessik

@@ -32,7 +32,11 @@ std::size_t graphemeCount(std::string_view text);
 
 // Root-locale collation: negative, zero or positive.
 int collate(std::string_view a, std::string_view b);
-// Case- and accent-insensitive ordering as a user-facing "localized standard" compare.
+// The user's locale, ignoring letter case (accents still count): the ordering of names in
+// listings.
+int compareCaseInsensitive(std::string_view a, std::string_view b);
+// As compareCaseInsensitive, with runs of digits compared by value ("Synth 9" < "Synth 10"):
+// the Finder-like ordering of names in tables.
 int compareLocalizedStandard(std::string_view a, std::string_view b);
 
 // A compiled ICU regular expression. Shareable between threads: every match makes its own
@@ -47,7 +51,8 @@ public:
 
     // Whether the pattern matches anywhere in the text.
     bool search(std::string_view text) const;
-    // Byte offset and length (in the UTF-8 text) of the first match.
+    // Byte offset and length of the first match, in the text as decodeLossy gives it (the same
+    // bytes for well-formed input).
     std::optional<std::pair<std::size_t, std::size_t>> firstMatch(std::string_view text) const;
 
 private:
@@ -55,4 +60,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace vessik::Text
+} // namespace vessik::Text
