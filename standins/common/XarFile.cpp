@@ -1,0 +1,246 @@
+#include "common/XarFile.hpp"
+
+#include "common/Xml.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <zlib.h>
+
+namespace standin {
+
+namespace {
+
+constexpr std::size_t kFixedHeaderSize = 28;
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::uint64_t bigEndian(const unsigned char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        value = value * 256 + bytes[i];
+    }
+    return value;
+}
+
+void readExactly(int fd, std::uint64_t offset, std::uint64_t length, std::string& out,
+                 const char* what) {
+    out.resize(length);
+    std::uint64_t done = 0;
+    while (done < length) {
+        ssize_t got =
+            ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw XarError(std::string("cannot read the archive: ") + std::strerror(errno));
+        }
+        if (got == 0) {
+            throw XarError(std::string("truncated archive: ") + what);
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+}
+
+std::uint64_t parseNumber(const std::string& text, const char* what) {
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        throw XarError(std::string("invalid ") + what + " in the table of contents");
+    }
+    return value;
+}
+
+std::optional<XarChecksumValue> checksumOf(const xmlNode* data, std::string_view name) {
+    const xmlNode* node = xml::firstChild(data, name);
+    if (!node) {
+        return std::nullopt;
+    }
+    return XarChecksumValue{xml::attribute(node, "style").value_or(""), xml::text(node)};
+}
+
+void collectEntries(const xmlNode* parent, const std::string& prefix, std::vector<XarEntry>& out) {
+    for (const xmlNode* file : xml::children(parent, "file")) {
+        const std::string name = xml::text(xml::firstChild(file, "name"));
+        // A name is one path component; anything else would let two entries alias each other.
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+            name.find('\0') != std::string::npos) {
+            throw XarError("invalid entry name in the table of contents: '" + name + "'");
+        }
+        XarEntry entry;
+        entry.path = prefix.empty() ? name : prefix + "/" + name;
+        entry.type = xml::text(xml::firstChild(file, "type"));
+        entry.mode = xml::text(xml::firstChild(file, "mode"));
+        if (const xmlNode* data = xml::firstChild(file, "data")) {
+            entry.hasData = true;
+            entry.offset = parseNumber(xml::text(xml::firstChild(data, "offset")), "offset");
+            entry.length = parseNumber(xml::text(xml::firstChild(data, "length")), "length");
+            if (const xmlNode* size = xml::firstChild(data, "size")) {
+                entry.size = parseNumber(xml::text(size), "size");
+            } else {
+                entry.size = entry.length;
+            }
+            if (const xmlNode* encoding = xml::firstChild(data, "encoding")) {
+                entry.encoding = xml::attribute(encoding, "style").value_or("");
+            }
+            entry.archivedChecksum = checksumOf(data, "archived-checksum");
+            entry.extractedChecksum = checksumOf(data, "extracted-checksum");
+        }
+        const std::string path = entry.path;
+        out.push_back(std::move(entry));
+        collectEntries(file, path, out);
+    }
+}
+
+} // namespace
+
+std::string inflateZlibOrGzip(std::string_view compressed, std::uint64_t maxSize) {
+    if (compressed.empty()) {
+        throw XarError("empty compressed data");
+    }
+    z_stream stream{};
+    if (inflateInit2(&stream, 32 + 15) != Z_OK) {
+        throw XarError("cannot initialise zlib");
+    }
+    struct End {
+        z_stream* s;
+        ~End() { inflateEnd(s); }
+    } end{&stream};
+    std::string out;
+    std::string chunk(kChunk, '\0');
+    std::size_t offered = 0;
+    while (true) {
+        if (stream.avail_in == 0 && offered < compressed.size()) {
+            const std::size_t piece = std::min<std::size_t>(compressed.size() - offered, 1u << 30);
+            stream.next_in =
+                reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + offered));
+            stream.avail_in = static_cast<uInt>(piece);
+            offered += piece;
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_out = static_cast<uInt>(chunk.size());
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = chunk.size() - stream.avail_out;
+        if (out.size() + produced > maxSize) {
+            throw XarError("compressed data inflates beyond its limit");
+        }
+        out.append(chunk.data(), produced);
+        if (result == Z_STREAM_END) {
+            return out;
+        }
+        if (result != Z_OK) {
+            throw XarError("corrupt compressed data (" + std::to_string(result) + ")");
+        }
+        if (produced == 0 && stream.avail_in == 0 && offered == compressed.size()) {
+            throw XarError("truncated compressed data");
+        }
+    }
+}
+
+XarFile::XarFile(const std::filesystem::path& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        throw XarError("cannot open " + path.string() + ": " + std::strerror(errno));
+    }
+    try {
+        std::string header;
+        readExactly(fd_, 0, kFixedHeaderSize, header, "header");
+        const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+        if (header.compare(0, 4, "xar!") != 0) {
+            throw XarError("not a xar archive");
+        }
+        headerSize_ = static_cast<std::uint16_t>(bigEndian(bytes + 4, 2));
+        const std::uint64_t tocLength = bigEndian(bytes + 8, 8);
+        checksumAlgorithm_ = static_cast<std::uint32_t>(bigEndian(bytes + 24, 4));
+        if (headerSize_ < kFixedHeaderSize || tocLength == 0 || tocLength > kMaxTocBytes) {
+            throw XarError("unsupported xar header");
+        }
+        readExactly(fd_, headerSize_, tocLength, compressedToc_, "table of contents");
+        heapStart_ = headerSize_ + tocLength;
+        tocXml_ = inflateZlibOrGzip(compressedToc_, kMaxTocBytes);
+        const xml::Document doc = xml::parse(tocXml_);
+        const xmlNode* xar = xml::root(doc);
+        const xmlNode* toc = xml::isElement(xar, "xar") ? xml::firstChild(xar, "toc") : nullptr;
+        if (!toc) {
+            throw XarError("table of contents has no <xar><toc>");
+        }
+        collectEntries(toc, "", entries_);
+    } catch (const xml::ParseError& error) {
+        ::close(fd_);
+        fd_ = -1;
+        throw XarError(std::string("unreadable table of contents: ") + error.what());
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+}
+
+XarFile::~XarFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+XarFile::XarFile(XarFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), headerSize_(other.headerSize_),
+      checksumAlgorithm_(other.checksumAlgorithm_), compressedToc_(std::move(other.compressedToc_)),
+      tocXml_(std::move(other.tocXml_)), heapStart_(other.heapStart_),
+      entries_(std::move(other.entries_)) {}
+
+XarFile& XarFile::operator=(XarFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+        headerSize_ = other.headerSize_;
+        checksumAlgorithm_ = other.checksumAlgorithm_;
+        compressedToc_ = std::move(other.compressedToc_);
+        tocXml_ = std::move(other.tocXml_);
+        heapStart_ = other.heapStart_;
+        entries_ = std::move(other.entries_);
+    }
+    return *this;
+}
+
+const XarEntry* XarFile::find(std::string_view path) const {
+    for (const auto& entry : entries_) {
+        if (entry.path == path) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::string XarFile::readHeap(std::uint64_t offset, std::uint64_t length) const {
+    if (offset > UINT64_MAX - heapStart_ || length > kDefaultMaxData) {
+        throw XarError("heap range out of bounds");
+    }
+    std::string out;
+    readExactly(fd_, heapStart_ + offset, length, out, "heap entry");
+    return out;
+}
+
+std::string XarFile::readData(const XarEntry& entry, std::uint64_t maxSize) const {
+    if (!entry.hasData) {
+        return {};
+    }
+    if (entry.length > maxSize &&
+        (entry.encoding.empty() || entry.encoding == "application/octet-stream")) {
+        throw XarError("entry " + entry.path + " is larger than its limit");
+    }
+    std::string stored = readHeap(entry.offset, entry.length);
+    if (entry.encoding.empty() || entry.encoding == "application/octet-stream") {
+        return stored;
+    }
+    if (entry.encoding == "application/x-gzip") {
+        return inflateZlibOrGzip(stored, maxSize);
+    }
+    throw XarError("unsupported encoding '" + entry.encoding + "' of " + entry.path);
+}
+
+} // namespace standin

@@ -1,0 +1,87 @@
+// A plain reader of XAR archives (flat installer packages) for stand-in tools.
+//
+// A XAR file is a 28-byte (or longer) big-endian header, a zlib-compressed XML table of contents
+// and a heap. The reader loads the header and the table of contents once, lists every `file`
+// element as an entry with its full path inside the archive ("Synth.pkg/Payload"), and reads an
+// entry's bytes from the heap on request, stored or gzip/zlib encoded. It checks no checksum and
+// no signature itself: tools that need them read `tocXml()`, `compressedToc()` and the heap.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+class XarError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct XarChecksumValue {
+    std::string style; // "sha1", "sha256", ...
+    std::string hex;   // as written in the table of contents
+};
+
+struct XarEntry {
+    std::string path; // names of the enclosing `file` elements and its own, joined by "/"
+    std::string type; // text of `type`: "file", "directory", "symlink", ...
+    std::string mode; // text of `mode`, "" when absent
+    bool hasData = false;
+    std::uint64_t offset = 0; // heap offset of the stored bytes
+    std::uint64_t length = 0; // stored byte count
+    std::uint64_t size = 0;   // decoded byte count as the table of contents states it
+    std::string encoding;     // `style` of `encoding`, "" when there is none
+    std::optional<XarChecksumValue> archivedChecksum;  // over the stored bytes
+    std::optional<XarChecksumValue> extractedChecksum; // over the decoded bytes
+};
+
+class XarFile {
+public:
+    // Reads the header and the table of contents. Throws XarError.
+    explicit XarFile(const std::filesystem::path& path);
+    ~XarFile();
+    XarFile(XarFile&& other) noexcept;
+    XarFile& operator=(XarFile&& other) noexcept;
+    XarFile(const XarFile&) = delete;
+    XarFile& operator=(const XarFile&) = delete;
+
+    std::uint16_t headerSize() const { return headerSize_; }
+    std::uint32_t checksumAlgorithm() const { return checksumAlgorithm_; } // 0 none, 1 sha1, ...
+    const std::string& compressedToc() const { return compressedToc_; }
+    const std::string& tocXml() const { return tocXml_; }
+    std::uint64_t heapStart() const { return heapStart_; }
+    const std::vector<XarEntry>& entries() const { return entries_; }
+
+    // The entry with exactly this path, or nullptr.
+    const XarEntry* find(std::string_view path) const;
+
+    // `length` bytes at heap offset `offset`. Throws XarError when the file is shorter.
+    std::string readHeap(std::uint64_t offset, std::uint64_t length) const;
+    // The entry's decoded bytes: stored ("application/octet-stream" or no encoding) or
+    // "application/x-gzip" (a zlib or gzip stream). Other encodings, and output above maxSize,
+    // throw XarError.
+    std::string readData(const XarEntry& entry, std::uint64_t maxSize = kDefaultMaxData) const;
+
+    static constexpr std::uint64_t kMaxTocBytes = 64ull << 20;
+    static constexpr std::uint64_t kDefaultMaxData = 1ull << 30;
+
+private:
+    int fd_ = -1;
+    std::uint16_t headerSize_ = 0;
+    std::uint32_t checksumAlgorithm_ = 0;
+    std::string compressedToc_;
+    std::string tocXml_;
+    std::uint64_t heapStart_ = 0;
+    std::vector<XarEntry> entries_;
+};
+
+// Inflates a zlib or gzip stream (detected from its first bytes). Throws XarError when the
+// stream is corrupt or truncated, or when the output would exceed maxSize.
+std::string inflateZlibOrGzip(std::string_view compressed, std::uint64_t maxSize);
+
+} // namespace standin
