@@ -1,0 +1,52 @@
+#include "Vessik/Finding.hpp"
+
+#include "Vessik/PathText.hpp"
+#include "Vessik/Text.hpp"
+
+namespace vessik {
+
+namespace {
+
+constexpr std::string_view kindTexts[] = {"skipped", "review", "unconfirmed"};
+
+} // namespace
+
+std::string_view textValue(Finding::Kind kind) {
+    return kindTexts[static_cast<std::size_t>(kind)];
+}
+
+std::optional<Finding::Kind> findingKindFromText(std::string_view text) {
+    for (std::size_t i = 0; i < std::size(kindTexts); ++i) {
+        if (kindTexts[i] == text) {
+            return static_cast<Finding::Kind>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Finding::subjectKey() const {
+    if (path) {
+        return Text::lowercased(*path);
+    }
+    return "package " + packageLabel;
+}
+
+std::string Finding::id() const {
+    std::string identity(textValue(kind));
+    identity += '|';
+    identity += packageLabel;
+    identity += '|';
+    identity += subjectKey();
+    identity += '|';
+    identity += targetVersion;
+    return identity;
+}
+
+std::string Finding::displayName() const {
+    if (path) {
+        return std::string(PathText::lastPathComponent(*path));
+    }
+    return packageLabel;
+}
+
+} // namespace vessik
