@@ -1,0 +1,97 @@
+#include "Vessik/XmlDocument.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vessik::XmlDocument;
+using vessik::XmlElement;
+using vessik::XmlParseError;
+
+std::string parseError(const std::string& bytes) {
+    try {
+        XmlDocument::parse(bytes);
+    } catch (const XmlParseError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+std::vector<std::string> names(const std::vector<XmlElement>& elements) {
+    std::vector<std::string> out;
+    for (const auto& e : elements)
+        out.push_back(e.name() + (e.attribute("id") ? "#" + *e.attribute("id") : ""));
+    return out;
+}
+
+TEST(XmlDocument, ReadsElementsAttributesAndText) {
+    XmlDocument doc =
+        XmlDocument::parse("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY who \"plug&#45;in\">]>\n"
+                           "<r a=\"1\" empty=\"\" x:q=\"ns\" xmlns:x=\"urn:x\">"
+                           "<b id=\"1\">one <![CDATA[<two>]]> <i>three</i> &amp; &who;</b>"
+                           "<!-- skipped --><c/><b id=\"2\"/></r>");
+    XmlElement root = doc.root();
+    EXPECT_EQ(root.name(), "r");
+    EXPECT_EQ(root.attribute("a"), "1");
+    EXPECT_EQ(root.attribute("empty"), "");
+    EXPECT_EQ(root.attribute("missing"), std::nullopt);
+    EXPECT_EQ(root.attribute("x:q"), "ns");
+    EXPECT_EQ(names(root.children()), (std::vector<std::string>{"b#1", "c", "b#2"}));
+    EXPECT_EQ(names(root.children("b")), (std::vector<std::string>{"b#1", "b#2"}));
+    ASSERT_TRUE(root.firstChild("b"));
+    EXPECT_EQ(root.firstChild("b")->text(), "one <two> three & plug-in");
+    EXPECT_FALSE(root.firstChild("nothing"));
+}
+
+TEST(XmlDocument, SelectsInDocumentOrderAtAnyDepth) {
+    XmlDocument doc =
+        XmlDocument::parse("<xar><file id=\"1\"><file id=\"2\"/></file><x><file id=\"3\"/></x>"
+                           "<file id=\"4\"><name>n</name></file></xar>");
+    EXPECT_EQ(names(doc.select("//file")),
+              (std::vector<std::string>{"file#1", "file#2", "file#3", "file#4"}));
+    EXPECT_EQ(names(doc.root().firstChild("file")->select(".//file")),
+              std::vector<std::string>{"file#2"});
+    // Non-element results and broken queries select nothing, quietly.
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(doc.select("//file/@id").empty());
+    EXPECT_TRUE(doc.select("//name/text()").empty());
+    EXPECT_TRUE(doc.select("//[").empty());
+    EXPECT_TRUE(doc.select("count(//file)").empty());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(XmlDocument, ParseErrorsCarryTheParserMessageAndPrintNothing) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(parseError(""), "Line 1: Document is empty");
+    EXPECT_EQ(parseError("<a><b></a>"), "Line 1: Opening and ending tag mismatch: b line 1 and a");
+    EXPECT_EQ(parseError("<a/>\n<b/>"), "Line 2: Extra content at the end of the document");
+    EXPECT_EQ(parseError("<a>&undeclared;</a>"), "Line 1: Entity 'undeclared' not defined");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(XmlDocument, DeepDocumentsNeitherCrashNorRecurse) {
+    // Beyond the parser's depth limit: an error, not a stack overflow.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<d>";
+    EXPECT_NE(parseError(deep).find("Excessive depth"), std::string::npos);
+
+    std::string allowed;
+    for (int i = 0; i < 250; ++i)
+        allowed += "<d>";
+    allowed += "leaf";
+    for (int i = 0; i < 250; ++i)
+        allowed += "</d>";
+    EXPECT_EQ(XmlDocument::parse(allowed).root().text(), "leaf");
+}
+
+TEST(XmlDocument, ElementsStayValidWhenTheDocumentMoves) {
+    XmlDocument doc = XmlDocument::parse("<a><b>kept</b></a>");
+    XmlElement b = *doc.root().firstChild("b");
+    std::vector<XmlDocument> documents;
+    documents.push_back(std::move(doc));
+    EXPECT_EQ(b.text(), "kept");
+    EXPECT_EQ(documents[0].root().firstChild("b"), b);
+}
+
+} // namespace
