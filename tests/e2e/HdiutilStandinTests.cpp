@@ -44,14 +44,14 @@ TEST_F(HdiutilStandin, AttachPrintsTheEntitiesAndMountsEachVolumeReadOnly) {
     const std::string& plist = out.stdoutData;
     EXPECT_EQ(plist.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist", 0), 0u);
     const std::string volumes = mac.path("/Volumes").string();
-    for (const std::string& piece :
-         {"<key>system-entities</key>", "<string>GUID_partition_scheme</string>",
+    for (const std::string& piece : std::vector<std::string>{
+             "<key>system-entities</key>", "<string>GUID_partition_scheme</string>",
           "<key>dev-entry</key>\n\t\t\t<string>/dev/disk4</string>",
           "<string>/dev/disk4s1</string>\n\t\t\t<key>mount-point</key>\n\t\t\t<string>" +
               volumes + "/Suite</string>",
           "<string>/dev/disk4s2</string>\n\t\t\t<key>mount-point</key>\n\t\t\t<string>" +
               volumes + "/Docs</string>",
-          std::string("<key>content-hint</key>\n\t\t\t<string>Apple_HFS</string>")}) {
+             "<key>content-hint</key>\n\t\t\t<string>Apple_HFS</string>"}) {
         EXPECT_NE(plist.find(piece), std::string::npos) << piece << "\n" << plist;
     }
     const fs::path pkg = mac.path("/Volumes/Suite/Extras/Suite.pkg");
