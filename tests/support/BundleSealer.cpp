@@ -27,7 +27,7 @@ std::string toXml(plist_t node) {
     return out;
 }
 
-plist_t data(std::string_view bytes) {
+plist_t dataNode(std::string_view bytes) {
     return plist_new_data(bytes.data(), bytes.size());
 }
 
@@ -73,7 +73,7 @@ std::string codeResources(const fs::path& bundle) {
                                 plist_new_string(fs::read_symlink(it->path()).c_str()));
         } else if (it->is_regular_file()) {
             entry = plist_new_dict();
-            plist_dict_set_item(entry, "hash2", data(TestCA::sha256(readFile(it->path()))));
+            plist_dict_set_item(entry, "hash2", dataNode(TestCA::sha256(readFile(it->path()))));
         }
         if (entry) {
             plist_dict_set_item(files, relative.c_str(), entry);
@@ -98,18 +98,18 @@ void sign(const fs::path& bundle, const TestIdentity* identity,
     const std::string resourcesHash = TestCA::sha256(resources);
     Plist record(plist_new_dict());
     plist_dict_set_item(record.get(), "identifier", plist_new_string(id.c_str()));
-    plist_dict_set_item(record.get(), "resourcesHash", data(resourcesHash));
+    plist_dict_set_item(record.get(), "resourcesHash", dataNode(resourcesHash));
     if (!identity) {
         plist_dict_set_item(record.get(), "adhoc", plist_new_bool(1));
     } else {
         plist_t certificates = plist_new_array();
         for (const auto& der : identity->certificateChainDer()) {
-            plist_array_append_item(certificates, data(der));
+            plist_array_append_item(certificates, dataNode(der));
         }
         plist_dict_set_item(record.get(), "certificates", certificates);
         const std::string message =
             "bramlet-codesign-1\n" + id + "\n" + TestCA::hex(resourcesHash);
-        plist_dict_set_item(record.get(), "signature", data(identity->signData(message)));
+        plist_dict_set_item(record.get(), "signature", dataNode(identity->signData(message)));
     }
     writeFile(folder / "CodeResources", resources);
     writeFile(folder / "CodeSignature", toXml(record.get()));
