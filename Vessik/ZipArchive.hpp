@@ -1,0 +1,63 @@
+// ZIP archives: the library's own reader of the central directory, which refuses archives that
+// could write outside their folder or through a link, whose directory is damaged or implausibly
+// large, or that would not fit on the disk; and the extraction, which is left to the copy tool.
+//
+// These operations belong to the ArchiveScanner namespace (input expansion calls them); names
+// and link targets are decoded as UTF-8 with U+FFFD for ill-formed bytes, whatever the archive's
+// language-encoding flag says. Failures the reader detects are PluginProblem; errors of the
+// platform pass through as std::system_error.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vessik {
+
+class ArchiveSession;
+class FileDescriptor;
+
+namespace ArchiveScanner {
+
+// Checks the archive as described above and returns the total uncompressed size of its entries
+// (folders, links and files alike). Never reads or inflates the contents of ordinary entries.
+std::int64_t inspectZip(const std::filesystem::path& zip);
+
+// Inspects the archive, makes a "plugin-zip-" folder in the session, checks the free space and
+// has "/usr/bin/ditto -x -k <zip> <folder>" extract into it (900 s). Returns the folder; it stays
+// registered with the session whatever fails after it was made.
+std::filesystem::path extractZip(const std::filesystem::path& zip, ArchiveSession& session);
+
+// The target of a link entry: its local header at `localHeaderOffset`, then at most 4096 stored
+// bytes, stored (method 0) or raw-deflated (method 8, at most 2048 bytes inflated).
+std::string readZipLinkTarget(const FileDescriptor& file, std::uint64_t localHeaderOffset,
+                              std::uint64_t compressedSize, std::uint16_t method);
+
+// The name split at every "/", empty and "." parts dropped; ".." parts stay. A backslash is an
+// ordinary character.
+std::vector<std::string> zipPathComponents(std::string_view path);
+
+// Free bytes of the volume holding `anyItem`; throws std::system_error.
+std::int64_t availableCapacity(const std::filesystem::path& anyItem);
+
+// What a volume reports: the capacity for important usage and the plain available capacity,
+// either of which may be missing. The first positive important-usage figure wins, else the
+// plain figure, else `fileSystemFreeSize()`.
+struct VolumeCapacity {
+    std::optional<std::int64_t> importantUsage;
+    std::optional<std::int64_t> available;
+};
+std::int64_t chooseCapacity(const VolumeCapacity& volume,
+                            const std::function<std::int64_t()>& fileSystemFreeSize);
+
+// Throws "Not enough disk space. The ZIP expands to <x.x GB> and <y.y GB> is free." unless
+// `freeBytes` holds the expanded size plus the 2 GiB headroom (a sum beyond the signed 64-bit
+// range never fits).
+void requireSpaceForZip(std::int64_t expandedBytes, std::int64_t freeBytes);
+
+} // namespace ArchiveScanner
+} // namespace vessik

@@ -1,0 +1,422 @@
+#include "Vessik/FileDescriptor.hpp"
+#include "Vessik/PluginProblem.hpp"
+#include "Vessik/ZipArchive.hpp"
+#include "tests/support/MacRoot.hpp"
+#include "tests/support/ZipWriter.hpp"
+
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <unistd.h>
+#include <variant>
+
+namespace {
+
+using namespace bramlet::test;
+using vessik::PluginProblem;
+namespace ArchiveScanner = vessik::ArchiveScanner;
+namespace fs = std::filesystem;
+
+constexpr const char* kEmpty = "ZIP archive is empty or invalid.";
+constexpr const char* kMissing = "Invalid ZIP archive (missing central directory).";
+constexpr const char* kOversized =
+    "ZIP central directory is oversized or corrupt. Inspect manually.";
+constexpr const char* kTruncated = "Truncated ZIP central directory.";
+constexpr const char* kBadEntry = "Invalid ZIP central directory entry.";
+constexpr const char* kTruncatedMetadata = "Truncated ZIP entry metadata.";
+constexpr const char* kUnsafe = "ZIP contains an unsafe path. Inspect manually.";
+constexpr const char* kElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
+constexpr const char* kUnreadable = "ZIP contains an unreadable link entry. Inspect manually.";
+constexpr const char* kCompression =
+    "ZIP contains a link with unsupported compression. Inspect manually.";
+constexpr const char* kOverflow = "ZIP uncompressed size overflow. Inspect manually.";
+constexpr const char* kThroughLink = "ZIP stores files through a link. Inspect manually.";
+
+// The total, or the message of the PluginProblem the inspection threw.
+using Outcome = std::variant<std::int64_t, std::string>;
+
+struct Case {
+    const char* label;
+    std::function<std::string()> archive;
+    Outcome expected;
+};
+
+class ZipInspection : public ::testing::Test {
+protected:
+    Outcome inspect(const std::string& bytes) {
+        const fs::path zip = mac_.tmp() / "case.zip";
+        writeFile(zip, bytes);
+        return inspectFile(zip);
+    }
+
+    static Outcome inspectFile(const fs::path& zip) {
+        try {
+            return ArchiveScanner::inspectZip(zip);
+        } catch (const PluginProblem& problem) {
+            return problem.message();
+        }
+    }
+
+    void runTable(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(inspect(c.archive()), c.expected) << c.label;
+        }
+    }
+
+    MacRoot mac_;
+};
+
+std::string oneFile(std::string comment = {}) {
+    ZipWriter zip;
+    zip.file("Suite.pkg", "payload");
+    zip.comment = std::move(comment);
+    return zip.bytes();
+}
+
+TEST_F(ZipInspection, FindsTheEndRecordOnlyWhereItEndsTheFile) {
+    const std::string bare = endRecord(0, 0, 0);
+    std::string fakeInComment = endRecord(0, 0, 0); // a signature whose length does not fit
+    ZipWriter decoy;
+    decoy.file("a", "12345");
+    decoy.comment = std::string("xx") + fakeInComment + "yy";
+    runTable({
+        {"21 bytes", [] { return std::string(21, 'P'); }, kEmpty},
+        {"bare 22-byte end record", [&] { return bare; }, std::int64_t{0}},
+        {"22 zero bytes", [] { return std::string(22, '\0'); }, kMissing},
+        {"one byte after the comment", [] { return oneFile("note") + "!"; }, kMissing},
+        {"comment length one too long",
+         [] {
+             ZipWriter zip;
+             zip.file("a", "x");
+             zip.comment = "note";
+             zip.commentLength = 5;
+             return zip.bytes();
+         },
+         kMissing},
+        {"longest comment", [] { return oneFile(std::string(65535, 'c')); }, std::int64_t{7}},
+        {"decoy signature in the comment", [&] { return decoy.bytes(); }, std::int64_t{5}},
+        {"no end record in the last 65557 bytes",
+         [] { return oneFile() + std::string(65536, '\0'); }, kMissing},
+    });
+}
+
+TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
+    const auto withZip64 = [](std::function<void(ZipWriter&)> tweak) {
+        return [tweak] {
+            ZipWriter zip;
+            zip.file("a.pkg", "abc");
+            zip.file("b.pkg", "defgh");
+            zip.zip64End = true;
+            tweak(zip);
+            return zip.bytes();
+        };
+    };
+    runTable({
+        {"ZIP64 record through the locator", withZip64([](ZipWriter&) {}), std::int64_t{8}},
+        {"only the entry count asks for ZIP64", withZip64([](ZipWriter& zip) {
+             zip.directorySize = 0; // wrong 32-bit values must be replaced
+             zip.directoryOffset = 1;
+         }),
+         std::int64_t{8}},
+        {"locator missing: 32-bit values stand",
+         withZip64([](ZipWriter& zip) { zip.zip64Locator = false; }), kOversized},
+        {"locator points past the end",
+         [] {
+             ZipWriter zip;
+             zip.file("a.pkg", "abc");
+             zip.zip64End = true;
+             ZipLayout layout;
+             std::string bytes = zip.bytes(&layout);
+             patchLe64(bytes, *layout.locatorOffset + 8, 0xFFFFFFFFFFFFFFF0ull);
+             return bytes;
+         },
+         kOversized},
+        {"ZIP64 record with a wrong signature",
+         [] {
+             ZipWriter zip;
+             zip.file("a.pkg", "abc");
+             zip.zip64End = true;
+             ZipLayout layout;
+             std::string bytes = zip.bytes(&layout);
+             patchLe32(bytes, *layout.zip64EndOffset, 0x06064b51);
+             return bytes;
+         },
+         kOversized},
+        // The end record at offset 0 has no room for a locator: no ZIP64 read, no negative seek.
+        {"directory offset 0xFFFFFFFF at end offset 0", [] { return endRecord(0, 0, 0xFFFFFFFF); },
+         kOversized},
+        {"entry count 0xFFFF at end offset 0", [] { return endRecord(0xFFFF, 0, 0); },
+         std::int64_t{0}},
+        {"entry count 0xFFFF at end offset 19",
+         [] { return std::string(19, '\0') + endRecord(0xFFFF, 0, 19); }, std::int64_t{0}},
+    });
+}
+
+TEST_F(ZipInspection, TakesFlaggedValuesFromTheZip64ExtraField) {
+    const auto entry = [](std::function<void(ZipEntry&)> tweak) {
+        return [tweak] {
+            ZipWriter zip;
+            tweak(zip.file("big.pkg", "abc"));
+            return zip.bytes();
+        };
+    };
+    std::string sizeOnly;
+    appendLe64(sizeOnly, 1ull << 40);
+    runTable({
+        {"all three values in the block", entry([](ZipEntry& e) {
+             e.zip64 = true;
+             e.zip64UncompressedSize = 1ull << 40;
+         }),
+         std::int64_t{1} << 40},
+        {"block after another block", entry([&](ZipEntry& e) {
+             e.uncompressedSize = 0xFFFFFFFF;
+             e.centralExtra = extraBlock(0x5455, "\x01\0\0\0\0") + extraBlock(0x0001, sizeOnly);
+         }),
+         std::int64_t{1} << 40},
+        {"block too short: 32-bit value stays", entry([](ZipEntry& e) {
+             e.uncompressedSize = 0xFFFFFFFF;
+             e.centralExtra = extraBlock(0x0001, "1234567");
+         }),
+         std::int64_t{0xFFFFFFFF}},
+        {"block running past the extra field ends the scan", entry([&](ZipEntry& e) {
+             e.uncompressedSize = 0xFFFFFFFF;
+             std::string broken = extraBlock(0x0001, sizeOnly);
+             patchLe16(broken, 2, 9);
+             e.centralExtra = broken;
+         }),
+         std::int64_t{0xFFFFFFFF}},
+        {"unflagged field ignores the block",
+         entry([&](ZipEntry& e) { e.centralExtra = extraBlock(0x0001, sizeOnly); }),
+         std::int64_t{3}},
+    });
+}
+
+TEST_F(ZipInspection, RefusesDirectoriesThatAreTooLargeOutsideTheFileOrDamaged) {
+    const auto patched = [](std::function<void(std::string&, const ZipLayout&)> patch) {
+        return [patch] {
+            ZipWriter zip;
+            zip.file("a.pkg", "abc");
+            zip.file("b.pkg", "de");
+            ZipLayout layout;
+            std::string bytes = zip.bytes(&layout);
+            patch(bytes, layout);
+            return bytes;
+        };
+    };
+    runTable({
+        {"offset beyond the file", patched([](std::string& b, const ZipLayout& l) {
+             patchLe32(b, l.endOffset + 16, static_cast<std::uint32_t>(b.size() + 1));
+         }),
+         kOversized},
+        {"size beyond the end of the file", patched([](std::string& b, const ZipLayout& l) {
+             patchLe32(b, l.endOffset + 12, static_cast<std::uint32_t>(l.directorySize + 23));
+         }),
+         kOversized},
+        {"fewer than 46 bytes for an entry", patched([](std::string& b, const ZipLayout& l) {
+             const auto second = l.centralHeaderOffsets[1] - l.directoryOffset;
+             patchLe32(b, l.endOffset + 12, static_cast<std::uint32_t>(second + 45));
+         }),
+         kTruncated},
+        {"wrong entry signature", patched([](std::string& b, const ZipLayout& l) {
+             patchLe32(b, l.centralHeaderOffsets[1], 0x02014b51);
+         }),
+         kBadEntry},
+        {"name running past the directory", patched([](std::string& b, const ZipLayout& l) {
+             patchLe16(b, l.centralHeaderOffsets[1] + 28, 200);
+         }),
+         kTruncatedMetadata},
+        {"entry count of the end record is not used",
+         patched([](std::string& b, const ZipLayout& l) { patchLe16(b, l.endOffset + 10, 7); }),
+         std::int64_t{5}},
+    });
+}
+
+TEST_F(ZipInspection, RefusesADirectoryAbove128MiBEvenWhenTheFileHoldsIt) {
+    const fs::path zip = mac_.tmp() / "sparse.zip";
+    const std::uint32_t directorySize = 134217729;
+    for (const auto& [size, expected] :
+         {std::pair<std::uint32_t, Outcome>{directorySize, kOversized},
+          {directorySize - 1, kBadEntry}}) {
+        const std::string end = endRecord(1, size, 0);
+        int fd = ::open(zip.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, end.data(), end.size(), directorySize), ssize_t(end.size()));
+        ::close(fd);
+        EXPECT_EQ(inspectFile(zip), expected) << size;
+    }
+}
+
+TEST_F(ZipInspection, RefusesAbsoluteAndParentNamesButNotLookalikes) {
+    const std::vector<std::pair<std::string, Outcome>> names = {
+        {"/etc/passwd", kUnsafe},
+        {"\\Windows\\x.pkg", kUnsafe},
+        {"..", kUnsafe},
+        {"a/../b.pkg", kUnsafe},
+        {"a/b/..", kUnsafe},
+        {"./a//b/./c.pkg", std::int64_t{1}},
+        {"..a/b..", std::int64_t{1}},
+        {"a\\..\\b.pkg", std::int64_t{1}}, // one component: a backslash is no separator
+        {"", std::int64_t{1}},
+    };
+    for (const auto& [name, expected] : names) {
+        ZipWriter zip;
+        zip.file(name, "x");
+        EXPECT_EQ(inspect(zip.bytes()), expected) << name;
+    }
+}
+
+TEST(ZipPathComponents, SplitsAtSlashesOnly) {
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(ArchiveScanner::zipPathComponents("a//b/./c/"), (Parts{"a", "b", "c"}));
+    EXPECT_EQ(ArchiveScanner::zipPathComponents("/../x"), (Parts{"..", "x"}));
+    EXPECT_EQ(ArchiveScanner::zipPathComponents("a\\b"), (Parts{"a\\b"}));
+    EXPECT_EQ(ArchiveScanner::zipPathComponents("./."), Parts{});
+}
+
+TEST_F(ZipInspection, AcceptsLinksThatStayInsideAndRefusesTheRest) {
+    const auto link = [](std::string target, std::uint16_t method,
+                         std::function<void(ZipEntry&)> tweak = {}) {
+        return [=] {
+            ZipWriter zip;
+            zip.folder("Synth.component/");
+            ZipEntry& entry = zip.link("Synth.component/lib", target, method);
+            if (tweak) {
+                tweak(entry);
+            }
+            return zip.bytes();
+        };
+    };
+    const std::string deflatedBomb = rawDeflate(std::string(3000, 'a'));
+    runTable({
+        {"stored", link("Versions/Current", 0), std::int64_t{16}},
+        {"deflated", link("Versions/Current", 8), std::int64_t{16}},
+        {"empty target", link("", 0), std::int64_t{0}},
+        {"size 1023", link(std::string(1023, 'v'), 0), std::int64_t{1023}},
+        {"size 1024", link(std::string(1024, 'v'), 0), kElsewhere},
+        {"encrypted", link("Current", 0, [](ZipEntry& e) { e.flags = 1; }), kElsewhere},
+        {"absolute target", link("/Library/Frameworks", 0), kElsewhere},
+        {"backslash-rooted target", link("\\x", 8), kElsewhere},
+        {"parent inside the archive", link("../Synth.component", 0), kElsewhere},
+        {"parent in the middle", link("Versions/../Current", 0), kElsewhere},
+        {"method 12", link("Current", 12), kCompression},
+        {"stored size above 4096", link("Current", 0, [](ZipEntry& e) { e.compressedSize = 4097; }),
+         kUnreadable},
+        {"stored size beyond the data",
+         link("Current", 0, [](ZipEntry& e) { e.compressedSize = 4000; }), kUnreadable},
+        {"local header elsewhere", link("Current", 0, [](ZipEntry& e) { e.localHeaderOffset = 1; }),
+         kUnreadable},
+        {"local header offset past 2^63",
+         link("Current", 0,
+              [](ZipEntry& e) {
+                  e.zip64 = true;
+                  e.zip64LocalHeaderOffset = 0x8000000000000000ull;
+              }),
+         kUnreadable},
+        {"inflates beyond 2048 bytes", link("x", 8, [&](ZipEntry& e) { e.data = deflatedBomb; }),
+         std::string("Invalid or oversized metadata")},
+    });
+}
+
+TEST_F(ZipInspection, RefusesEntriesBelowALinkInAnyLetterCase) {
+    const auto archive = [](std::vector<std::string> names) {
+        return [names] {
+            ZipWriter zip;
+            zip.link("Synth.framework/lib", "Versions/Current");
+            for (const auto& name : names) {
+                zip.file(name, "x");
+            }
+            return zip.bytes();
+        };
+    };
+    std::string deep;
+    for (int i = 0; i < 14000; ++i) {
+        deep += "d/";
+    }
+    runTable({
+        {"link alone", archive({}), std::int64_t{16}},
+        {"sibling with a longer name", archive({"Synth.framework/libx/a"}), std::int64_t{17}},
+        {"the link's own name again", archive({"Synth.framework/lib"}), std::int64_t{17}},
+        {"below the link", archive({"Synth.framework/lib/evil"}), kThroughLink},
+        {"below the link in other case", archive({"synth.FRAMEWORK/LIB/x/y"}), kThroughLink},
+        {"below the link with empty parts", archive({"Synth.framework//./lib/x"}), kThroughLink},
+        {"entry before the link counts too",
+         [] {
+             ZipWriter zip;
+             zip.file("Synth.framework/lib/evil", "x");
+             zip.link("Synth.framework/lib", "Versions/Current");
+             return zip.bytes();
+         },
+         kThroughLink},
+        {"deep name below a deep link",
+         [deep] {
+             ZipWriter zip;
+             zip.link(deep + "lnk", "x");
+             zip.file(deep + "lnk/" + deep + "f", "");
+             return zip.bytes();
+         },
+         kThroughLink},
+        {"deep name beside a deep link",
+         [deep] {
+             ZipWriter zip;
+             zip.link(deep + "lnk", "x");
+             zip.file(deep + "other/" + deep + "f", "");
+             return zip.bytes();
+         },
+         std::int64_t{1}},
+    });
+}
+
+TEST_F(ZipInspection, RefusesSizesWhoseSumLeavesTheSigned64BitRange) {
+    const auto sizes = [](std::vector<std::uint64_t> values) {
+        return [values] {
+            ZipWriter zip;
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                ZipEntry& e = zip.file("f" + std::to_string(i), "");
+                e.zip64 = true;
+                e.zip64UncompressedSize = values[i];
+            }
+            return zip.bytes();
+        };
+    };
+    const std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
+    runTable({
+        {"sum exactly the largest", sizes({largest - 1, 1}), std::int64_t(largest)},
+        {"sum one beyond", sizes({largest, 1}), kOverflow},
+        {"one size beyond", sizes({largest + 1}), kOverflow},
+        {"largest unsigned", sizes({~0ull}), kOverflow},
+    });
+}
+
+TEST_F(ZipInspection, PassesPlatformErrorsThrough) {
+    EXPECT_THROW(ArchiveScanner::inspectZip(mac_.tmp() / "missing.zip"), std::system_error);
+    EXPECT_THROW(ArchiveScanner::inspectZip(mac_.tmp()), std::system_error);
+}
+
+TEST_F(ZipInspection, ReadsLinkTargetsAtTheirLocalHeader) {
+    ZipWriter zip;
+    zip.file("first", "0123456789");
+    ZipEntry& entry = zip.link("lnk", "Versions/A", 8);
+    entry.localExtra = extraBlock(0x5455, "\x01\0\0\0\0");
+    ZipLayout layout;
+    const fs::path path = mac_.tmp() / "links.zip";
+    const std::string bytes = zip.bytes(&layout);
+    writeFile(path, bytes);
+    vessik::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string deflated = rawDeflate("Versions/A");
+    EXPECT_EQ(
+        ArchiveScanner::readZipLinkTarget(fd, layout.localHeaderOffsets[1], deflated.size(), 8),
+        "Versions/A");
+    // Stored bytes are decoded lossily: the first 10 bytes of the first entry's data.
+    EXPECT_EQ(ArchiveScanner::readZipLinkTarget(fd, 0, 10, 0), "0123456789");
+    ZipWriter bad;
+    bad.link("lnk", std::string("a\xFF"
+                                "b"));
+    writeFile(path, bad.bytes());
+    vessik::FileDescriptor reopened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(ArchiveScanner::readZipLinkTarget(reopened, 0, 3, 0), "a\xEF\xBF\xBD"
+                                                                    "b");
+    EXPECT_THROW(ArchiveScanner::readZipLinkTarget(reopened, 0, 0, 8), PluginProblem);
+}
+
+} // namespace

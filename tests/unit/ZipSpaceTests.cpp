@@ -1,0 +1,53 @@
+#include "Vessik/PluginProblem.hpp"
+#include "Vessik/ZipArchive.hpp"
+#include "tests/support/MacRoot.hpp"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+
+namespace {
+
+namespace ArchiveScanner = vessik::ArchiveScanner;
+constexpr std::int64_t kHeadroom = 2147483648;
+constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+
+std::optional<std::string> spaceProblem(std::int64_t expanded, std::int64_t free) {
+    try {
+        ArchiveScanner::requireSpaceForZip(expanded, free);
+        return std::nullopt;
+    } catch (const vessik::PluginProblem& problem) {
+        return problem.message();
+    }
+}
+
+TEST(ZipSpace, DemandsTheExpandedSizePlusTwoGibibytes) {
+    const std::int64_t gib = 1073741824;
+    EXPECT_EQ(spaceProblem(gib, gib + kHeadroom), std::nullopt);
+    EXPECT_EQ(spaceProblem(gib, gib + kHeadroom - 1),
+              "Not enough disk space. The ZIP expands to 1.0 GB and 3.0 GB is free.");
+    EXPECT_EQ(spaceProblem(0, kHeadroom), std::nullopt);
+    EXPECT_EQ(spaceProblem(kLargest - kHeadroom, kLargest), std::nullopt);
+    // Adding the headroom would leave the signed range: never fits, even with everything free.
+    EXPECT_EQ(spaceProblem(kLargest - kHeadroom + 1, kLargest),
+              "Not enough disk space. The ZIP expands to 8589934590.0 GB and 8589934592.0 GB is "
+              "free.");
+}
+
+TEST(ZipSpace, PrefersAPositiveImportantUsageFigure) {
+    const auto fallback = [] { return std::int64_t{7}; };
+    using Volume = ArchiveScanner::VolumeCapacity;
+    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{500, 300}, fallback), 500);
+    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{0, 300}, fallback), 300);
+    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{std::nullopt, 300}, fallback), 300);
+    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{0, std::nullopt}, fallback), 7);
+    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{}, fallback), 7);
+}
+
+TEST(ZipSpace, MeasuresTheVolumeOfAnExistingItemAndFailsForAMissingOne) {
+    bramlet::test::MacRoot mac;
+    EXPECT_GT(ArchiveScanner::availableCapacity(mac.tmp()), 0);
+    EXPECT_THROW(ArchiveScanner::availableCapacity(mac.tmp() / "missing"), std::system_error);
+}
+
+} // namespace
