@@ -1,9 +1,11 @@
 #include "Vessik/XARReader.hpp"
 
+#include "Vessik/FileDescriptor.hpp"
 #include "Vessik/PluginConstants.hpp"
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/ZlibCodec.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -19,41 +21,42 @@ constexpr std::size_t headerBytes = 28;
 constexpr std::uint64_t maxMetadataBytes = PluginConstants::maxMetadataBytes;
 constexpr std::uint64_t maxTotalMetadataBytes = 4 * maxMetadataBytes;
 
-[[noreturn]] void throwErrno() {
-    throw std::system_error(errno, std::generic_category());
+[[noreturn]] void throwErrno(int error) {
+    throw std::system_error(error, std::generic_category());
 }
 
 // The package file, read at explicit positions; closed on every path out.
 class PackageFile {
 public:
-    explicit PackageFile(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0)
-            throwErrno();
-        struct stat status {};
-        if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode))
-            size_ = static_cast<std::uint64_t>(status.st_size);
+    explicit PackageFile(const std::filesystem::path& path) {
+        RegularFileOpen opened = openRegularFileForReading(path);
+        // A folder, FIFO or device is no package; refusing it up front also means a FIFO can
+        // never block the scan.
+        if (opened.notRegular) {
+            std::error_code ignored;
+            throwErrno(std::filesystem::is_directory(path, ignored) ? EISDIR : EINVAL);
+        }
+        if (!opened.fd)
+            throwErrno(opened.error);
+        fd_ = std::move(opened.fd);
+        size_ = opened.size;
     }
-    ~PackageFile() { ::close(fd_); }
-    PackageFile(const PackageFile&) = delete;
-    PackageFile& operator=(const PackageFile&) = delete;
 
     // Up to `count` bytes from `offset`; fewer only at the end of the file.
     std::string read(std::uint64_t offset, std::size_t count) const {
-        if (offset > static_cast<std::uint64_t>(INT64_MAX))
-            return {}; // past any file's end
         // A header may announce more than the file holds; allocate only what can come back.
-        if (size_ && offset + count > *size_)
-            count = offset >= *size_ ? 0 : static_cast<std::size_t>(*size_ - offset);
+        if (offset >= size_)
+            return {};
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
         std::string bytes(count, '\0');
         std::size_t done = 0;
         while (done < count) {
-            ssize_t n =
-                ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+            ssize_t n = ::pread(fd_.get(), bytes.data() + done, count - done,
+                                static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                throwErrno();
+                throwErrno(errno);
             if (n == 0)
                 break;
             done += static_cast<std::size_t>(n);
@@ -63,8 +66,8 @@ public:
     }
 
 private:
-    int fd_;
-    std::optional<std::uint64_t> size_; // known for regular files
+    FileDescriptor fd_;
+    std::uint64_t size_ = 0;
 };
 
 std::uint16_t readBigEndianUInt16(std::string_view bytes, std::size_t offset) {

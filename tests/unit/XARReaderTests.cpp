@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -153,8 +154,11 @@ TEST_F(XARReaderTest, AnArchiveWithoutMetadataEntriesGivesNothing) {
     EXPECT_TRUE(outcome.documents.empty());
 }
 
-TEST_F(XARReaderTest, MissingFilePassesThePlatformErrorThrough) {
-    EXPECT_THROW(XARReader::readPackageMetadata(mac.tmp() / "absent.pkg"), std::system_error);
+TEST_F(XARReaderTest, MissingFolderOrFifoGivesAPlatformErrorWithoutBlocking) {
+    fs::create_directories(mac.tmp() / "Folder.pkg");
+    ASSERT_EQ(::mkfifo((mac.tmp() / "Fifo.pkg").c_str(), 0600), 0);
+    for (const char* name : {"absent.pkg", "Folder.pkg", "Fifo.pkg"})
+        EXPECT_THROW(XARReader::readPackageMetadata(mac.tmp() / name), std::system_error) << name;
 }
 
 struct HeaderCase {
