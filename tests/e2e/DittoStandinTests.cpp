@@ -1,0 +1,167 @@
+// The ditto stand-in on its own: the argument forms it takes, what it extracts and copies, and
+// the archives and destinations it refuses.
+#include "Vessik/Subprocess.hpp"
+#include "tests/support/MacRoot.hpp"
+#include "tests/support/ZipWriter.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using bramlet::test::MacRoot;
+using bramlet::test::readFile;
+using bramlet::test::writeFile;
+using bramlet::test::ZipWriter;
+using vessik::Subprocess::Output;
+namespace fs = std::filesystem;
+
+class DittoStandin : public testing::Test {
+protected:
+    Output ditto(const std::vector<std::string>& arguments) {
+        return vessik::Subprocess::run(mac.path("/usr/bin/ditto"), arguments, 60,
+                                       vessik::Subprocess::defaultEnvironment());
+    }
+    fs::path archive(const ZipWriter& zip, const std::string& name = "in.zip") {
+        const fs::path path = mac.home() / name;
+        zip.write(path);
+        return path;
+    }
+    static mode_t modeOf(const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+    MacRoot mac;
+};
+
+TEST_F(DittoStandin, TakesTheExtractAndCopyFormsOnly) {
+    ZipWriter zip;
+    zip.file("a.txt", "a");
+    const std::string in = archive(zip).string();
+    const std::string out = mac.tmp() / "out";
+    const std::vector<std::pair<std::vector<std::string>, int>> forms = {
+        {{"-x", "-k", in, out}, 0},
+        {{"-k", "-x", in, out}, 0},
+        {{"-xk", in, out}, 0},
+        {{"-kx", in, out}, 0},
+        {{in, out + "/copy.zip"}, 0},
+        {{"-x", in, out}, 1},             // an archive that is not PKZip: not simulated
+        {{"-k", in, out}, 1},             // -k alone means nothing
+        {{"-x", "-k", in}, 1},            // no destination
+        {{"-x", "-k", in, out, out}, 1},  // several sources for one archive
+        {{"-x", "-k", "-V", in, out}, 1}, // an option the stand-in does not know
+        {{in, "-x", "-k", out}, 1},       // options after an operand
+        {{}, 1},
+    };
+    for (const auto& [arguments, status] : forms) {
+        const Output result = ditto(arguments);
+        EXPECT_EQ(result.exitCode, status) << testing::PrintToString(arguments);
+        if (status != 0) {
+            EXPECT_EQ(result.stderrText().rfind("usage: ditto", 0), 0u) << result.stderrText();
+        }
+    }
+    EXPECT_EQ(readFile(mac.tmp() / "out/a.txt"), "a");
+    EXPECT_EQ(readFile(mac.tmp() / "out/copy.zip"), zip.bytes());
+    EXPECT_EQ(mac.callCount("ditto"), static_cast<int>(forms.size()));
+}
+
+TEST_F(DittoStandin, ExtractsModesLinksAndBackslashesAsStored) {
+    ZipWriter zip;
+    zip.folder("Synth.component/", 0755);
+    zip.folder("Synth.component/Contents/", 0555);
+    zip.file("Synth.component/Contents/Info.plist", std::string(5000, 'p'), 0640, 8);
+    zip.file("Synth.component/Contents/run", "#!/bin/sh\n", 04755);
+    zip.link("Synth.component/Current", "Contents", 8);
+    zip.file("Synth.component/back\\slash.txt", "b");
+    zip.file("./Synth.component//./loose.txt", "l");
+    const fs::path out = mac.tmp() / "x";
+    const Output result = ditto({"-x", "-k", archive(zip).string(), out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText();
+    const fs::path synth = out / "Synth.component";
+    EXPECT_EQ(readFile(synth / "Contents/Info.plist"), std::string(5000, 'p'));
+    EXPECT_EQ(modeOf(synth / "Contents/Info.plist"), 0640u);
+    EXPECT_EQ(modeOf(synth / "Contents/run"), 04755u);
+    EXPECT_EQ(modeOf(synth / "Contents"), 0555u);
+    EXPECT_EQ(fs::read_symlink(synth / "Current"), "Contents");
+    EXPECT_EQ(readFile(synth / "back\\slash.txt"), "b");
+    EXPECT_FALSE(fs::exists(synth / "back"));
+    EXPECT_EQ(readFile(synth / "loose.txt"), "l");
+}
+
+TEST_F(DittoStandin, RefusesUnsafeArchivesAndDestinations) {
+    const auto refused = [&](const ZipWriter& zip, const fs::path& out, const std::string& why) {
+        const Output result = ditto({"-x", "-k", archive(zip).string(), out.string()});
+        EXPECT_EQ(result.exitCode, 1) << why;
+        EXPECT_EQ(result.stderrText().rfind("ditto: ", 0), 0u) << why << result.stderrText();
+        return result.stderrText();
+    };
+    const fs::path out = mac.tmp() / "out";
+    for (const std::string name : {"/abs.txt", "../up.txt", "a/../../up.txt"}) {
+        ZipWriter zip;
+        zip.file(name, "x");
+        refused(zip, out, name);
+    }
+    ZipWriter throughLink;
+    throughLink.link("lib", mac.home().string());
+    throughLink.file("lib/planted.txt", "x");
+    refused(throughLink, out, "entry below a link");
+    EXPECT_FALSE(fs::exists(mac.home() / "planted.txt"));
+
+    fs::create_directories(mac.tmp() / "pre");
+    fs::create_symlink(mac.home(), mac.tmp() / "pre/dir");
+    ZipWriter existingLink;
+    existingLink.file("dir/planted.txt", "x");
+    refused(existingLink, mac.tmp() / "pre", "existing link in the destination");
+    refused(existingLink, mac.tmp() / "pre/dir", "destination is a link");
+    EXPECT_FALSE(fs::exists(mac.home() / "planted.txt"));
+
+    const fs::path outside = mac.root().parent_path() / "ditto-outside-the-mac-root";
+    refused(existingLink, outside, "destination outside the Mac root");
+    EXPECT_FALSE(fs::exists(outside));
+
+    ZipWriter encrypted;
+    encrypted.file("secret.txt", "x").flags = 1;
+    refused(encrypted, out, "encrypted entry");
+    ZipWriter corrupt;
+    corrupt.file("bad.txt", "content").crc = 1;
+    refused(corrupt, out, "CRC mismatch");
+}
+
+TEST_F(DittoStandin, FailsOnAFileThatIsNoZipAsTheRealToolDoes) {
+    writeFile(mac.home() / "notes.zip", "just some text, no archive here");
+    const Output result =
+        ditto({"-x", "-k", (mac.home() / "notes.zip").string(), (mac.tmp() / "out").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.stderrText(), "ditto: Couldn't read PKZip signature\n");
+}
+
+TEST_F(DittoStandin, CopiesATreeKeepingLinksModesAndTimes) {
+    const fs::path source = mac.home() / "Synth.vst3";
+    writeFile(source / "Contents/MacOS/Synth", "binary");
+    fs::permissions(source / "Contents/MacOS/Synth", fs::perms(0755));
+    fs::create_symlink("MacOS/Synth", source / "Contents/Current");
+    const fs::file_time_type stamp =
+        fs::last_write_time(source / "Contents/MacOS/Synth") - std::chrono::hours(24 * 400);
+    fs::last_write_time(source / "Contents/MacOS/Synth", stamp);
+    fs::permissions(source / "Contents", fs::perms(0711));
+
+    const fs::path target = mac.path("/Library/Audio/Plug-Ins/VST3/Synth.vst3");
+    const Output result = ditto({source.string(), target.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText();
+    EXPECT_EQ(readFile(target / "Contents/MacOS/Synth"), "binary");
+    EXPECT_EQ(modeOf(target / "Contents/MacOS/Synth"), 0755u);
+    EXPECT_EQ(modeOf(target / "Contents"), 0711u);
+    EXPECT_EQ(fs::read_symlink(target / "Contents/Current"), "MacOS/Synth");
+    EXPECT_EQ(fs::last_write_time(target / "Contents/MacOS/Synth"), stamp);
+
+    // A link standing where the copy would write is refused, not followed.
+    const fs::path trap = mac.tmp() / "trap.vst3";
+    fs::create_directories(trap);
+    fs::create_symlink(mac.home(), trap / "Contents");
+    const Output refused = ditto({source.string(), trap.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_FALSE(fs::exists(mac.home() / "MacOS"));
+}
+
+} // namespace
