@@ -36,14 +36,18 @@ private:
     int fd_;
 };
 
-[[noreturn]] void refuse(const std::string& name, const std::string& why) {
-    throw PayloadError("refused payload entry '" + name + "': " + why);
+[[noreturn]] void refuse(const std::string& subject, const std::string& why) {
+    throw PayloadError("refused " + subject + ": " + why);
+}
+
+std::string entrySubject(const std::string& name) {
+    return "payload entry '" + name + "'";
 }
 
 // Splits a stored name into its components; "./" prefixes and empty pieces drop out.
 std::vector<std::string> components(const std::string& name, bool absoluteAllowed = false) {
     if (!absoluteAllowed && !name.empty() && name.front() == '/') {
-        refuse(name, "absolute name");
+        refuse(entrySubject(name), "absolute name");
     }
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -51,7 +55,7 @@ std::vector<std::string> components(const std::string& name, bool absoluteAllowe
         const std::size_t end = std::min(name.find('/', start), name.size());
         const std::string part = name.substr(start, end - start);
         if (part == "..") {
-            refuse(name, "name with '..'");
+            refuse(entrySubject(name), "name with '..'");
         }
         if (!part.empty() && part != ".") {
             parts.push_back(part);
@@ -62,19 +66,19 @@ std::vector<std::string> components(const std::string& name, bool absoluteAllowe
 }
 
 // Opens (making it when missing) the folder `name` inside `parent`, never through a link.
-Fd openFolder(int parent, const std::string& name, const std::string& entry) {
+Fd openFolder(int parent, const std::string& name, const std::string& subject) {
     int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
-            refuse(entry, std::string("cannot make folder: ") + std::strerror(errno));
+            refuse(subject, std::string("cannot make folder: ") + std::strerror(errno));
         }
         fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (fd < 0) {
         if (errno == ELOOP || errno == ENOTDIR) {
-            refuse(entry, "a link or file is in the way at '" + name + "'");
+            refuse(subject, "a link or file is in the way at '" + name + "'");
         }
-        refuse(entry, std::string("cannot open folder: ") + std::strerror(errno));
+        refuse(subject, std::string("cannot open folder: ") + std::strerror(errno));
     }
     return Fd(fd);
 }
@@ -86,12 +90,12 @@ mode_t permissions(std::uint32_t mode) {
 
 void setOwner(int fd, const CpioEntry& entry) {
     if (::geteuid() == 0 && ::fchown(fd, entry.uid, entry.gid) != 0) {
-        refuse(entry.name, std::string("cannot set owner: ") + std::strerror(errno));
+        refuse(entrySubject(entry.name), std::string("cannot set owner: ") + std::strerror(errno));
     }
 }
 
 void writeFolder(int parent, const std::string& leaf, const CpioEntry& entry) {
-    Fd folder = openFolder(parent, leaf, entry.name);
+    Fd folder = openFolder(parent, leaf, entrySubject(entry.name));
     setOwner(folder.get(), entry);
     ::fchmod(folder.get(), permissions(entry.mode));
 }
@@ -99,16 +103,16 @@ void writeFolder(int parent, const std::string& leaf, const CpioEntry& entry) {
 void writeFile(int parent, const std::string& leaf, const CpioEntry& entry) {
     struct stat st;
     if (::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-        refuse(entry.name,
+        refuse(entrySubject(entry.name),
                S_ISLNK(st.st_mode) ? "a link is in the way" : "something not a file is in the way");
     }
     Fd file(::openat(parent, leaf.c_str(),
                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (file.get() < 0) {
-        refuse(entry.name, std::string("cannot write: ") + std::strerror(errno));
+        refuse(entrySubject(entry.name), std::string("cannot write: ") + std::strerror(errno));
     }
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        refuse(entry.name, "not a regular file");
+        refuse(entrySubject(entry.name), "not a regular file");
     }
     std::string_view data = entry.data;
     while (!data.empty()) {
@@ -117,7 +121,7 @@ void writeFile(int parent, const std::string& leaf, const CpioEntry& entry) {
             continue;
         }
         if (written <= 0) {
-            refuse(entry.name, std::string("cannot write: ") + std::strerror(errno));
+            refuse(entrySubject(entry.name), std::string("cannot write: ") + std::strerror(errno));
         }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -129,17 +133,17 @@ void writeLink(int parent, const std::string& leaf, const CpioEntry& entry) {
     struct stat st;
     if (::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            refuse(entry.name, "a folder is in the way");
+            refuse(entrySubject(entry.name), "a folder is in the way");
         }
         // Replacing a link or file removes the name itself; nothing is written through it.
         ::unlinkat(parent, leaf.c_str(), 0);
     }
     const std::string target(entry.data);
     if (target.empty() || target.find('\0') != std::string::npos) {
-        refuse(entry.name, "empty link target");
+        refuse(entrySubject(entry.name), "empty link target");
     }
     if (::symlinkat(target.c_str(), parent, leaf.c_str()) != 0) {
-        refuse(entry.name, std::string("cannot make link: ") + std::strerror(errno));
+        refuse(entrySubject(entry.name), std::string("cannot make link: ") + std::strerror(errno));
     }
     if (::geteuid() == 0) {
         ::fchownat(parent, leaf.c_str(), entry.uid, entry.gid, AT_SYMLINK_NOFOLLOW);
@@ -171,11 +175,11 @@ void installPayload(const std::filesystem::path& macRoot, const std::string& ins
     for (const CpioEntry& entry : entries) {
         const std::uint32_t type = entry.mode & S_IFMT;
         if (type != S_IFDIR && type != S_IFREG && type != S_IFLNK) {
-            refuse(entry.name, "not a folder, file or link");
+            refuse(entrySubject(entry.name), "not a folder, file or link");
         }
         paths.push_back(components(entry.name));
         if (paths.back().empty() && type != S_IFDIR) {
-            refuse(entry.name, "names the install location itself");
+            refuse(entrySubject(entry.name), "names the install location itself");
         }
     }
     std::vector<std::string> location;
@@ -191,7 +195,7 @@ void installPayload(const std::filesystem::path& macRoot, const std::string& ins
     }
     Fd base = std::move(root);
     for (const std::string& part : location) {
-        base = openFolder(base.get(), part, installLocation);
+        base = openFolder(base.get(), part, "install location '" + installLocation + "'");
     }
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -202,7 +206,7 @@ void installPayload(const std::filesystem::path& macRoot, const std::string& ins
         }
         Fd parent(::dup(base.get()));
         for (std::size_t j = 0; j + 1 < parts.size(); ++j) {
-            parent = openFolder(parent.get(), parts[j], entry.name);
+            parent = openFolder(parent.get(), parts[j], entrySubject(entry.name));
         }
         switch (entry.mode & S_IFMT) {
         case S_IFDIR:
