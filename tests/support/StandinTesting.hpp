@@ -1,0 +1,48 @@
+// Small helpers for the tests of the stand-in tools: starting one inside a Mac root, and laying
+// out files with a given mode and owner.
+#pragma once
+
+#include "tests/support/MacRoot.hpp"
+#include "tests/support/ToolRun.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace bramlet::test {
+
+// The uid and gid of the unprivileged user that tests act as.
+inline constexpr unsigned nobodyId = 65534;
+
+// Runs the stand-in at its macOS path inside the Mac root; "{root}" in an argument stands for
+// the Mac root's path.
+ToolRun runStandin(const MacRoot& mac, std::string_view macPath, std::vector<std::string> args,
+                   const ToolRunOptions& options = {});
+
+// `text` with every "{root}" replaced by the Mac root's path.
+std::string withRoot(std::string text, const MacRoot& mac);
+
+// A file (parents created) or folder with exactly this mode and owner.
+void makeFile(const std::filesystem::path& path, mode_t mode, unsigned uid = nobodyId,
+              unsigned gid = nobodyId, std::string_view content = "x");
+void makeFolder(const std::filesystem::path& path, mode_t mode, unsigned uid = nobodyId,
+                unsigned gid = nobodyId);
+// A symbolic link owned by uid/gid.
+void makeLink(const std::filesystem::path& path, const std::filesystem::path& target,
+              unsigned uid = nobodyId, unsigned gid = nobodyId);
+
+// Names the cases of a parameterised test after their `label` field (letters, digits, '_').
+struct CaseLabel {
+    template <typename Info> std::string operator()(const Info& info) const {
+        return info.param.label;
+    }
+};
+
+// lstat of the path; throws when it fails.
+struct stat statOf(const std::filesystem::path& path);
+// The permission bits (07777) of a path, not following a link.
+mode_t modeOf(const std::filesystem::path& path);
+
+} // namespace bramlet::test
