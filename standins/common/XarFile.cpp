@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <zlib.h>
@@ -141,11 +142,17 @@ std::string inflateZlibOrGzip(std::string_view compressed, std::uint64_t maxSize
 }
 
 XarFile::XarFile(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO in the package's place cannot stall the tool; only plain files
+    // are archives.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         throw XarError("cannot open " + path.string() + ": " + std::strerror(errno));
     }
     try {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            throw XarError(path.string() + " is not a file");
+        }
         std::string header;
         readExactly(fd_, 0, kFixedHeaderSize, header, "header");
         const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());

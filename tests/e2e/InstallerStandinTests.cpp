@@ -647,3 +647,58 @@ TEST_F(InstallerStandin, HonoursItsFaultSettings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstallerStandin, ReadsEveryEntryEncodingOfTheArchive) {
+    const auto expected = show(writePkg(threeFormats(), "Reference.pkg"));
+    ASSERT_EQ(expected.exitCode, 0) << expected.stderrData;
+    for (const XarEncoding encoding :
+         {XarEncoding::gzip, XarEncoding::gzipFrame, XarEncoding::stored, XarEncoding::none}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        PackageSpec spec = threeFormats();
+        spec.editXar = [&](XarSpec& xar) {
+            for (auto& entry : xar.entries) {
+                if (entry.path != "Synth.vst3.pkg/Payload") {
+                    entry.encoding = encoding;
+                }
+            }
+        };
+        const fs::path pkg = writePkg(spec);
+        const auto out = show(pkg);
+        EXPECT_EQ(out.exitCode, 0) << out.stderrData;
+        EXPECT_EQ(out.stdoutData, expected.stdoutData);
+    }
+    PackageSpec spec = threeFormats();
+    spec.editXar = [](XarSpec& xar) { xar.entries[0].style = "application/x-bzip2"; };
+    const auto out = show(writePkg(spec));
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_NE(out.stderrData.find("unsupported encoding 'application/x-bzip2'"),
+              std::string::npos)
+        << out.stderrData;
+}
+
+TEST_F(InstallerStandin, NeverLoadsExternalEntities) {
+    writeFile(mac.tmp() / "secret.txt", "SECRET");
+    PackageSpec spec = threeFormats();
+    spec.distributionXml = distributionXml(spec);
+    const std::string doctype = "<!DOCTYPE installer-gui-script [<!ENTITY secret SYSTEM \"file://" +
+                                (mac.tmp() / "secret.txt").string() + "\">]>\n";
+    spec.distributionXml->insert(spec.distributionXml->find("<installer-gui-script"), doctype);
+    spec.distributionXml->replace(spec.distributionXml->find("<title>Synth</title>"), 20,
+                                  "<title>&secret;</title>");
+    const fs::path pkg = writePkg(spec, "Entity.pkg");
+    const auto out = run({"-pkg", pkg.string(), "-target", "/"});
+    EXPECT_EQ(out.stdoutData.find("SECRET"), std::string::npos) << out.stdoutData;
+    EXPECT_EQ(out.stderrData.find("SECRET"), std::string::npos) << out.stderrData;
+}
+
+TEST_F(InstallerStandin, RefusesAFifoAsPackage) {
+    const fs::path fifo = mac.tmp() / "Pipe.pkg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto out = show(fifo);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_NE(out.stderrData.find("the package path specified was invalid"), std::string::npos);
+}
+
+}  // namespace
