@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <map>
-#include <set>
 
 namespace installer {
 
@@ -56,7 +55,7 @@ std::string decodeLocation(const std::string& text, const std::string& id) {
     }
     std::string out;
     for (std::size_t i = 1; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 &&
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
             hexValue(text[i + 2]) >= 0) {
             out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
             i += 2;
