@@ -1,10 +1,9 @@
 #include "Vessik/FileDescriptor.hpp"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace vessik {
 
@@ -47,4 +46,4 @@ RegularFileOpen openRegularFileForReading(const std::filesystem::path& path) {
     return result;
 }
 
-}  // namespace vessik
+} // namespace vessik

@@ -35,14 +35,15 @@ private:
 };
 
 struct RegularFileOpen {
-    FileDescriptor fd;  // open when the path is a regular file or a link to one
-    int error = 0;      // errno of the failed step, 0 on success
-    bool notRegular = false;  // the path exists but is no regular file (FIFO, device, socket, folder)
-    unsigned long long size = 0;  // st_size at open
+    FileDescriptor fd; // open when the path is a regular file or a link to one
+    int error = 0;     // errno of the failed step, 0 on success
+    bool notRegular =
+        false; // the path exists but is no regular file (FIFO, device, socket, folder)
+    unsigned long long size = 0; // st_size at open
 };
 
 // Follows links. Never blocks on a FIFO and never opens a socket or device node: the path is
 // checked with stat first, and the opened descriptor again with fstat.
 RegularFileOpen openRegularFileForReading(const std::filesystem::path& path);
 
-}  // namespace vessik
+} // namespace vessik

@@ -4,19 +4,18 @@
 #include "Vessik/PathText.hpp"
 #include "Vessik/PluginProblem.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <memory>
+#include <new>
 #include <openssl/evp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <memory>
-#include <new>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace vessik::Hashing {
@@ -203,9 +202,8 @@ void collectTree(const std::string& folder, const std::string& prefix,
 std::vector<TreeEntry> sortedTree(const std::string& folder) {
     std::vector<TreeEntry> entries;
     collectTree(folder, "", entries);
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.relativePath < b.relativePath;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.relativePath < b.relativePath; });
     return entries;
 }
 
@@ -214,7 +212,7 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 std::string hexString(const Digest& digest) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -311,12 +309,11 @@ bool isSymbolicLink(const fs::path& path) {
 
 std::string resolvedRealPath(const fs::path& path) {
     std::string current = pathText(fs::absolute(path).lexically_normal());
-    std::vector<std::string> missing;  // nearest to the leaf first
+    std::vector<std::string> missing; // nearest to the leaf first
     while (!isFolder(current)) {
         const auto slash = current.rfind('/');
-        const std::string parent = slash == 0 || slash == std::string::npos
-                                       ? std::string("/")
-                                       : current.substr(0, slash);
+        const std::string parent =
+            slash == 0 || slash == std::string::npos ? std::string("/") : current.substr(0, slash);
         if (parent == current) {
             break;
         }
@@ -334,4 +331,4 @@ std::string resolvedRealPath(const fs::path& path) {
     return result;
 }
 
-}  // namespace vessik::Hashing
+} // namespace vessik::Hashing

@@ -38,4 +38,4 @@ bool isSymbolicLink(const std::filesystem::path& path);
 // (and an existing non-folder) are kept literally below the nearest existing folder.
 std::string resolvedRealPath(const std::filesystem::path& path);
 
-}  // namespace vessik::Hashing
+} // namespace vessik::Hashing

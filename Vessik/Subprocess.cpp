@@ -5,21 +5,20 @@
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/Text.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -214,7 +213,7 @@ private:
             if (count < 0 && errno == EAGAIN) {
                 return;
             }
-            fds_[index].reset();  // end of file, or an error that ends this stream
+            fds_[index].reset(); // end of file, or an error that ends this stream
             return;
         }
     }
@@ -225,7 +224,7 @@ private:
 
 Clock::time_point deadlineAfter(double seconds) {
     if (!(seconds > 0)) {
-        seconds = 0;  // also NaN
+        seconds = 0; // also NaN
     }
     seconds = std::min(seconds, longestTimeoutSeconds);
     return Clock::now() +
@@ -251,12 +250,18 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
-}  // namespace
+} // namespace
 
-std::string Output::stdoutText() const { return decodeText(stdoutData); }
-std::string Output::stderrText() const { return decodeText(stderrData); }
+std::string Output::stdoutText() const {
+    return decodeText(stdoutData);
+}
+std::string Output::stderrText() const {
+    return decodeText(stderrData);
+}
 
-std::string decodeText(std::string_view bytes) { return Text::decodeLossy(bytes); }
+std::string decodeText(std::string_view bytes) {
+    return Text::decodeLossy(bytes);
+}
 
 const Environment& defaultEnvironment() {
     static const Environment environment = {
@@ -351,11 +356,10 @@ std::string runChecked(const fs::path& executable, const std::vector<std::string
         return std::move(output.stdoutData);
     }
     // The choice is made on the raw bytes: a standard error of only a line break wins.
-    const std::string text =
-        output.stderrData.empty() ? output.stdoutText() : output.stderrText();
+    const std::string text = output.stderrData.empty() ? output.stdoutText() : output.stderrText();
     const std::string detail = Text::graphemePrefix(Text::trimmedWhitespace(text), detailLimit);
     throw PluginProblem(toolName(executable) + " failed (" + std::to_string(output.exitCode) +
                         ") \xE2\x80\x94 " + detail);
 }
 
-}  // namespace vessik::Subprocess
+} // namespace vessik::Subprocess

@@ -17,11 +17,11 @@ namespace vessik::Subprocess {
 using Environment = std::map<std::string, std::string>;
 
 struct Output {
-    std::int32_t exitCode = 0;  // exit status, or the signal number of a tool ended by a signal
-    std::string stdoutData;     // bytes, not necessarily UTF-8
+    std::int32_t exitCode = 0; // exit status, or the signal number of a tool ended by a signal
+    std::string stdoutData;    // bytes, not necessarily UTF-8
     std::string stderrData;
 
-    std::string stdoutText() const;  // lossy UTF-8 (U+FFFD for every ill-formed sequence)
+    std::string stdoutText() const; // lossy UTF-8 (U+FFFD for every ill-formed sequence)
     std::string stderrText() const;
 };
 
@@ -45,4 +45,4 @@ const Environment& defaultEnvironment();
 
 std::string decodeText(std::string_view bytes);
 
-}  // namespace vessik::Subprocess
+} // namespace vessik::Subprocess

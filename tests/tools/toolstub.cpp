@@ -17,18 +17,17 @@
 //   exit N            exit with status N at once
 //
 // It does not link the library under test.
-#include <signal.h>
-#include <sys/types.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <signal.h>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -59,8 +58,8 @@ void writeSized(int fd, unsigned long long count) {
     std::string block(64 * 1024, '\0');
     unsigned long long written = 0;
     while (written < count) {
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<unsigned long long>(block.size(), count - written));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<unsigned long long>(block.size(), count - written));
         for (std::size_t i = 0; i < n; ++i) {
             block[i] = static_cast<char>('a' + (written + i) % 26);
         }
@@ -82,7 +81,7 @@ void sleepSeconds(double seconds) {
     std::_Exit(100);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

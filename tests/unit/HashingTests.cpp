@@ -2,16 +2,14 @@
 #include "Vessik/PluginProblem.hpp"
 #include "tests/support/MacRoot.hpp"
 
+#include <chrono>
 #include <gtest/gtest.h>
-
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -262,4 +260,4 @@ TEST(Hashing, ResolvedRealPath) {
     }
 }
 
-}  // namespace
+} // namespace

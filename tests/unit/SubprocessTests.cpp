@@ -2,16 +2,14 @@
 #include "Vessik/Subprocess.hpp"
 #include "tests/support/MacRoot.hpp"
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -153,10 +151,9 @@ TEST(Subprocess, EnvironmentIsInheritedOrReplacedWhole) {
                               30, Subprocess::Environment{{"ONLY", "1"}})
                   .stdoutData,
               "BRAMLET_CALLER_ONLY unset\nPATH unset\nONLY=1\n");
-    EXPECT_EQ(
-        Subprocess::runChecked(stub,
-                               {"env", "BRAMLET_CALLER_ONLY", "env", "PATH", "env", "LC_ALL"}, 30),
-        "BRAMLET_CALLER_ONLY unset\nPATH=/usr/bin:/bin:/usr/sbin:/sbin\nLC_ALL=C\n");
+    EXPECT_EQ(Subprocess::runChecked(
+                  stub, {"env", "BRAMLET_CALLER_ONLY", "env", "PATH", "env", "LC_ALL"}, 30),
+              "BRAMLET_CALLER_ONLY unset\nPATH=/usr/bin:/bin:/usr/sbin:/sbin\nLC_ALL=C\n");
     const Subprocess::Environment expected = {{"PATH", "/usr/bin:/bin:/usr/sbin:/sbin"},
                                               {"LC_ALL", "C"}};
     EXPECT_EQ(Subprocess::defaultEnvironment(), expected);
@@ -250,12 +247,13 @@ TEST(Subprocess, RunCheckedReturnsStandardOutputOrThrowsTheFailure) {
     EXPECT_EQ(Subprocess::runChecked(stub, {"out", " ok\n", "err", "ignored"}, 30), " ok\n");
 
     const std::string x800(800, 'x');
-    const std::string e = "e\xCC\x81";  // e and a combining acute accent: one character
+    const std::string e = "e\xCC\x81"; // e and a combining acute accent: one character
     const struct {
         std::vector<std::string> actions;
         std::string message;
     } cases[] = {
-        {{"err", " word \n", "out", "other", "exit", "3"}, "toolstub failed (3) " + emDash + " word"},
+        {{"err", " word \n", "out", "other", "exit", "3"},
+         "toolstub failed (3) " + emDash + " word"},
         {{"out", "a line\n", "exit", "1"}, "toolstub failed (1) " + emDash + " a line"},
         {{"exit", "1"}, "toolstub failed (1) " + emDash + " "},
         // Standard error is chosen on its raw bytes, before trimming.
@@ -291,4 +289,4 @@ TEST(Subprocess, ConcurrentRunsKeepTheirOwnStreams) {
     }
 }
 
-}  // namespace
+} // namespace
