@@ -509,6 +509,10 @@ TEST_F(InstallerStandin, KeepsPayloadsInsideTheirInstallLocation) {
          },
          "link"},
         {"a device", {{.name = "./Fx.vst3", .rawMode = 020644}}, {}, "not a folder, file or link"},
+        {"an install location with '..'",
+         {{.name = inside, .content = "x"}},
+         {},
+         "refused install location '/Library/../outside'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -522,6 +526,9 @@ TEST_F(InstallerStandin, KeepsPayloadsInsideTheirInstallLocation) {
         spec.title = "Fx";
         spec.components = {pluginComponent("com.maker.fx", kVst3Folder, "Fx.vst3", "1.0")};
         spec.components[0].payload = c.payload;
+        if (c.name == "an install location with '..'") {
+            spec.components[0].installLocation = "/Library/../outside";
+        }
         const auto out = run({"-pkg", writePkg(spec).string(), "-target", "/"});
         EXPECT_EQ(out.exitCode, 1);
         EXPECT_TRUE(out.stdoutData.ends_with(
@@ -673,8 +680,7 @@ TEST_F(InstallerStandin, ReadsEveryEntryEncodingOfTheArchive) {
     spec.editXar = [](XarSpec& xar) { xar.entries[0].style = "application/x-bzip2"; };
     const auto out = show(writePkg(spec));
     EXPECT_EQ(out.exitCode, 1);
-    EXPECT_NE(out.stderrData.find("unsupported encoding 'application/x-bzip2'"),
-              std::string::npos)
+    EXPECT_NE(out.stderrData.find("unsupported encoding 'application/x-bzip2'"), std::string::npos)
         << out.stderrData;
 }
 
@@ -701,4 +707,19 @@ TEST_F(InstallerStandin, RefusesAFifoAsPackage) {
     EXPECT_NE(out.stderrData.find("the package path specified was invalid"), std::string::npos);
 }
 
-}  // namespace
+TEST_F(InstallerStandin, WithoutAnOutlineShowsNoChoicesAndInstallsEveryComponent) {
+    PackageSpec spec = threeFormats();
+    spec.writeOutline = false;
+    const fs::path pkg = writePkg(spec);
+    const auto shown = show(pkg);
+    ASSERT_EQ(shown.exitCode, 0) << shown.stderrData;
+    EXPECT_EQ(flatChanges(shown.stdoutData), std::vector<std::string>{});
+    const auto out = run({"-pkg", pkg.string(), "-target", "/", "-applyChoiceChangesXML",
+                          writeChanges({{"vst", false}}).string()});
+    ASSERT_EQ(out.exitCode, 0) << out.stderrData;
+    for (const char* bundle : {"Components/Synth.component", "VST3/Synth.vst3", "VST/Synth.vst"}) {
+        EXPECT_TRUE(fs::exists(mac.path("/Library/Audio/Plug-Ins") / bundle)) << bundle;
+    }
+}
+
+} // namespace
