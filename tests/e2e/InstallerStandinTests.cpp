@@ -653,9 +653,6 @@ TEST_F(InstallerStandin, HonoursItsFaultSettings) {
     EXPECT_EQ(mac.callCount("installer"), 4);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(InstallerStandin, ReadsEveryEntryEncodingOfTheArchive) {
     const auto expected = show(writePkg(threeFormats(), "Reference.pkg"));
