@@ -77,4 +77,42 @@ TEST(PackageBuilder, InstallKBytesFollowsThePayloadUnlessGiven) {
               std::string::npos);
 }
 
+TEST(PackageBuilder, PackagesAreSignedAndNotarizedUnlessToldOtherwise) {
+    MacRoot mac;
+    PackageSpec spec;
+    spec.components = {
+        pluginComponent("com.maker.fx", "/Library/Audio/Plug-Ins/VST3", "Fx.vst3", "1.0")};
+    spec.choices = {{.id = "fx", .title = "VST3", .pkgRefs = {"com.maker.fx"}}};
+    struct Case {
+        std::string name;
+        const TestIdentity* signer;
+        bool notarized;
+        int signatureExit;
+        int assessmentExit;
+    };
+    for (const Case& c : std::vector<Case>{{"vendor package", &TestCA::installer(), true, 0, 0},
+                                           {"not notarized", &TestCA::installer(), false, 0, 3},
+                                           {"unsigned", nullptr, false, 1, 3}}) {
+        SCOPED_TRACE(c.name);
+        spec.signer = c.signer;
+        spec.notarized = c.notarized;
+        const fs::path pkg = mac.tmp() / (c.name + ".pkg");
+        writePackage(pkg, spec);
+        const auto run = [&](const char* tool, std::vector<std::string> args) {
+            args.push_back(pkg.string());
+            return Subprocess::run(mac.path(tool), args, 30, Subprocess::defaultEnvironment());
+        };
+        const auto signature = run("/usr/sbin/pkgutil", {"--check-signature"});
+        EXPECT_EQ(signature.exitCode, c.signatureExit) << signature.stdoutData;
+        const auto assessment = run("/usr/sbin/spctl", {"--assess", "--type", "install"});
+        EXPECT_EQ(assessment.exitCode, c.assessmentExit) << assessment.stderrData;
+        // Signed or not, the installer reads the same package.
+        const auto shown =
+            Subprocess::run(mac.path("/usr/sbin/installer"),
+                            {"-pkg", pkg.string(), "-target", "/", "-showChoiceChangesXML"}, 30,
+                            Subprocess::defaultEnvironment());
+        EXPECT_EQ(shown.exitCode, 0) << shown.stderrData;
+    }
+}
+
 } // namespace

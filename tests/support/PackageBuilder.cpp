@@ -1,5 +1,8 @@
 #include "tests/support/PackageBuilder.hpp"
 
+#include "tests/support/BundleBuilder.hpp"
+#include "tests/support/PackageSigner.hpp"
+
 #include <cctype>
 #include <cstdint>
 
@@ -201,7 +204,9 @@ XarSpec packageXarSpec(const PackageSpec& spec) {
     }
     xar.entries.insert(xar.entries.end(), spec.extraEntries.begin(), spec.extraEntries.end());
     xar.checksum = spec.checksum;
-    xar.signature = spec.signature;
+    if (spec.signer) {
+        PackageSigner::sign(xar, *spec.signer);
+    }
     if (spec.editXar) {
         spec.editXar(xar);
     }
@@ -209,21 +214,19 @@ XarSpec packageXarSpec(const PackageSpec& spec) {
 }
 
 XarImage writePackage(const std::filesystem::path& path, const PackageSpec& spec) {
-    return writeXar(path, packageXarSpec(spec));
+    return PackageSigner::write(path, packageXarSpec(spec),
+                                spec.notarized ? PackageSigner::notarized
+                                               : PackageSigner::notStapled);
 }
 
 std::string infoPlistXml(std::string_view identifier, std::string_view name,
                          std::string_view version) {
-    auto entry = [](std::string_view key, std::string_view value) {
-        return "\t<key>" + escaped(key) + "</key>\n\t<string>" + escaped(value) + "</string>\n";
-    };
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n<dict>\n" +
-           entry("CFBundleIdentifier", identifier) + entry("CFBundleName", name) +
-           entry("CFBundlePackageType", "BNDL") + entry("CFBundleShortVersionString", version) +
-           entry("CFBundleVersion", version) + "</dict>\n</plist>\n";
+    return plistBytes({{"CFBundleIdentifier", std::string(identifier)},
+                       {"CFBundleName", std::string(name)},
+                       {"CFBundlePackageType", std::string("BNDL")},
+                       {"CFBundleShortVersionString", std::string(version)},
+                       {"CFBundleVersion", std::string(version)}},
+                      PlistFormat::xml);
 }
 
 std::vector<CpioFileEntry> bundlePayload(std::string_view bundleName, std::string_view identifier,

@@ -12,13 +12,14 @@
 //   writePackage(dir / "Synth.pkg", spec);
 //
 // The choices are also the choices-outline: each top-level choice is a line, its `children`
-// nested lines. Every generated document can be replaced by raw text, and `editXar` has the last
-// word on the archive (checksum, signature, hostile table-of-contents edits), so a signer can
-// sign packages made here:
-//   spec.signature = XarSignature{...};   // passed through to writeXar
+// nested lines. Packages are signed and notarized as a vendor ships them (TestCA's installer
+// identity, PackageSigner) unless the spec says otherwise. Every generated document can be
+// replaced by raw text, and `editXar` has the last word on the archive (checksum, signature,
+// hostile table-of-contents edits).
 #pragma once
 
 #include "tests/support/CpioWriter.hpp"
+#include "tests/support/TestCA.hpp"
 #include "tests/support/XarWriter.hpp"
 
 #include <filesystem>
@@ -81,8 +82,9 @@ struct PackageSpec {
     std::string distributionExtra{};              // raw XML appended inside installer-gui-script
     std::vector<XarEntry> extraEntries{};         // appended after the package's own entries
     XarChecksum checksum = XarChecksum::sha1;
-    std::optional<XarSignature> signature{};
-    std::function<void(XarSpec&)> editXar{}; // last word before the archive is written
+    const TestIdentity* signer = &TestCA::installer(); // nullptr: unsigned
+    bool notarized = true;                   // staples a notarization ticket to the written file
+    std::function<void(XarSpec&)> editXar{}; // last word before the archive is built
 };
 
 std::string distributionXml(const PackageSpec& spec);
@@ -92,12 +94,14 @@ std::string payloadBytes(const ComponentSpec& component);
 // The "installKBytes" text of the component.
 std::string installKBytesText(const ComponentSpec& component);
 
+// The archive of the package, signed when the spec has a signer (the notarization ticket is
+// stapled to the written file only).
 XarSpec packageXarSpec(const PackageSpec& spec);
 // Builds and writes the package, creating parent folders; returns the archive image.
 XarImage writePackage(const std::filesystem::path& path, const PackageSpec& spec);
 
-// An XML Info.plist with CFBundleIdentifier, CFBundleName, CFBundlePackageType "BNDL",
-// CFBundleShortVersionString and CFBundleVersion.
+// The XML Info.plist (BundleBuilder's plistBytes) with CFBundleIdentifier, CFBundleName,
+// CFBundlePackageType "BNDL", CFBundleShortVersionString and CFBundleVersion.
 std::string infoPlistXml(std::string_view identifier, std::string_view name,
                          std::string_view version);
 // Payload entries of a minimal bundle "./<bundleName>": its folders, Contents/Info.plist and
