@@ -120,21 +120,26 @@ bool beginsAbsolute(std::string_view text) {
     return !text.empty() && (text.front() == '/' || text.front() == '\\');
 }
 
-// The components joined with "/", or nothing when one of them is "..".
-std::optional<std::string> safeJoinedPath(std::string_view name) {
+bool hasParentComponent(std::string_view name) {
+    bool found = false;
+    forEachComponent(name, [&](std::string_view piece) { found = found || piece == ".."; });
+    return found;
+}
+
+// The components joined with "/": the entry's path as the checks below compare it.
+std::string joinedPath(std::string_view name) {
     std::string joined;
-    bool unsafe = false;
     forEachComponent(name, [&](std::string_view piece) {
-        unsafe = unsafe || piece == "..";
         if (!joined.empty()) {
             joined += '/';
         }
         joined += piece;
     });
-    if (unsafe) {
-        return std::nullopt;
-    }
     return joined;
+}
+
+bool isUnsafeName(std::string_view name) {
+    return beginsAbsolute(name) || hasParentComponent(name);
 }
 
 // The lower-cased paths of the link entries, as a tree of components, so that testing every
@@ -150,45 +155,55 @@ public:
     void add(std::string_view lowercasedPath) {
         std::size_t node = 0;
         forEachComponent(lowercasedPath, [&](std::string_view piece) {
-            auto [it, inserted] = children_.try_emplace(key(node, piece), nodes_.size());
-            if (inserted) {
-                nodes_.push_back(false);
-            }
+            auto [it, inserted] =
+                nodes_[node].children.try_emplace(std::string(piece), nodes_.size());
             node = it->second;
+            if (inserted) {
+                nodes_.emplace_back(); // after the last use of `it`: this may move the maps
+            }
         });
-        if (node != 0 && !nodes_[node]) {
-            nodes_[node] = true;
+        if (node != 0 && !nodes_[node].isLink) {
+            nodes_[node].isLink = true;
             ++links_;
         }
     }
 
-    // Whether a proper ancestor of the path (never the path itself) is a link.
+    // Whether a proper ancestor of the path (never the path itself) is a link. A piece is
+    // looked up only once the next one is seen, so the last piece never is.
     bool hasLinkAncestor(std::string_view lowercasedPath) const {
-        std::vector<std::string_view> pieces;
-        forEachComponent(lowercasedPath, [&](std::string_view piece) { pieces.push_back(piece); });
         std::size_t node = 0;
-        for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-            const auto it = children_.find(key(node, pieces[i]));
-            if (it == children_.end()) {
-                return false;
+        std::optional<std::string_view> pending;
+        bool found = false;
+        bool lost = false;
+        forEachComponent(lowercasedPath, [&](std::string_view piece) {
+            if (pending && !found && !lost) {
+                const auto& children = nodes_[node].children;
+                const auto it = children.find(*pending);
+                if (it == children.end()) {
+                    lost = true;
+                } else {
+                    node = it->second;
+                    found = nodes_[node].isLink;
+                }
             }
-            node = it->second;
-            if (nodes_[node]) {
-                return true;
-            }
-        }
-        return false;
+            pending = piece;
+        });
+        return found;
     }
 
 private:
-    static std::string key(std::size_t node, std::string_view piece) {
-        std::string k(reinterpret_cast<const char*>(&node), sizeof node);
-        k.append(piece);
-        return k;
-    }
+    struct PieceHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view piece) const {
+            return std::hash<std::string_view>{}(piece);
+        }
+    };
+    struct Node {
+        bool isLink = false;
+        std::unordered_map<std::string, std::size_t, PieceHash, std::equal_to<>> children;
+    };
 
-    std::vector<bool> nodes_{false}; // node 0 is the archive's root; true marks a link
-    std::unordered_map<std::string, std::size_t> children_;
+    std::vector<Node> nodes_ = std::vector<Node>(1); // node 0 is the archive's root
     std::size_t links_ = 0;
 };
 
@@ -327,7 +342,9 @@ std::int64_t inspectZip(const fs::path& zip) {
     }
 
     std::int64_t total = 0;
-    std::vector<std::string> entryPaths;
+    // Where each name lies in the directory: the ancestor test needs every entry's path, but
+    // only when the archive holds a link, so paths are made in a second pass only then.
+    std::vector<std::pair<std::size_t, std::size_t>> names;
     LinkTree links;
     std::size_t at = 0;
     while (at < directory.size()) {
@@ -359,10 +376,10 @@ std::int64_t inspectZip(const fs::path& zip) {
             readZip64Extra(entry,
                            std::string_view(h + kCentralHeaderSize + nameLength, extraLength));
         }
+        names.emplace_back(at + kCentralHeaderSize, nameLength);
         at += kCentralHeaderSize + nameLength + extraLength + commentLength;
 
-        std::optional<std::string> path = safeJoinedPath(name);
-        if (beginsAbsolute(name) || !path) {
+        if (isUnsafeName(name)) {
             throw PluginProblem(kUnsafePath);
         }
         if (isLinkEntry(entry.externalAttributes)) {
@@ -371,12 +388,11 @@ std::int64_t inspectZip(const fs::path& zip) {
             }
             const std::string target = readZipLinkTarget(file, entry.localHeaderOffset,
                                                          entry.compressedSize, entry.method);
-            if (beginsAbsolute(target) || !safeJoinedPath(target)) {
+            if (isUnsafeName(target)) {
                 throw PluginProblem(kLinkElsewhere);
             }
-            links.add(Text::lowercased(*path));
+            links.add(Text::lowercased(joinedPath(name)));
         }
-        entryPaths.push_back(std::move(*path));
         if (entry.uncompressedSize > kLargestSigned - static_cast<std::uint64_t>(total)) {
             throw PluginProblem("ZIP uncompressed size overflow. Inspect manually.");
         }
@@ -384,8 +400,10 @@ std::int64_t inspectZip(const fs::path& zip) {
     }
 
     if (!links.empty()) {
-        for (const std::string& path : entryPaths) {
-            if (links.hasLinkAncestor(Text::lowercased(path))) {
+        for (const auto& [offset, length] : names) {
+            const std::string name =
+                Text::decodeLossy(std::string_view(&directory[offset], length));
+            if (links.hasLinkAncestor(Text::lowercased(joinedPath(name)))) {
                 throw PluginProblem("ZIP stores files through a link. Inspect manually.");
             }
         }
