@@ -189,11 +189,11 @@ void installPayload(const std::filesystem::path& macRoot, const std::string& ins
         throw PayloadError("refused install location '" + installLocation + "'");
     }
 
-    Fd root(::open(macRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root.get() < 0) {
+    // The Mac root itself may lie behind links of the host; everything below it may not.
+    Fd base(::open(macRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (base.get() < 0) {
         throw PayloadError("cannot open the Mac root: " + std::string(std::strerror(errno)));
     }
-    Fd base = std::move(root);
     for (const std::string& part : location) {
         base = openFolder(base.get(), part, "install location '" + installLocation + "'");
     }
