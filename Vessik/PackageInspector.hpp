@@ -1,0 +1,20 @@
+// Package inspection: what a package or loose bundle would install.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace vessik::PackageInspector {
+
+// Whether `path` lies below `folder`: both made absolute and standardised ("." and ".."
+// removed, links not resolved), lower-cased, and the path begins with the folder followed by
+// "/". A folder is not inside itself.
+bool isPathInside(std::string_view path, std::string_view folder);
+
+// The sum of the sizes of every item below the folder that is not a folder (hidden items and
+// bundle contents included, links counted as themselves, never followed). Items whose size
+// cannot be read add nothing; a folder that cannot be walked gives 0. Never throws.
+std::int64_t directorySize(const std::filesystem::path& folder);
+
+}  // namespace vessik::PackageInspector
