@@ -13,12 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The preview's and the runner's checks may take long on large bundles; the auditor's
-// on-request check gives up sooner.
+// The preview's and the runner's checks may take long on large bundles.
 constexpr double strictTimeout = 900;
 constexpr double identityTimeout = 120;
-constexpr double statusVerifyTimeout = 60;
-constexpr double statusIdentityTimeout = 30;
 
 constexpr std::string_view signerPrefix = "Authority=Developer ID Application:";
 constexpr std::string_view teamPrefix = "TeamIdentifier=";
@@ -192,9 +189,9 @@ void requireSameProduct(std::string_view name, const BundleIdentity& installed,
                         ". Compare them and replace it manually if you are sure.");
 }
 
-SignatureCheck signatureStatus(const fs::path& bundle) {
+SignatureCheck signatureStatus(const fs::path& bundle, const StatusTimeouts& timeouts) {
     try {
-        if (runCodesign(deepVerification(bundle), statusVerifyTimeout).exitCode != 0) {
+        if (runCodesign(deepVerification(bundle), timeouts.verification).exitCode != 0) {
             return {SignatureStatus::unsignedOrInvalid, std::nullopt};
         }
     } catch (const PluginProblem&) {
@@ -202,14 +199,17 @@ SignatureCheck signatureStatus(const fs::path& bundle) {
     }
     std::optional<std::string> signer;
     try {
-        signer = signerName(runCodesign(identityReport(bundle), statusIdentityTimeout).stderrText());
+        signer =
+            signerName(runCodesign(identityReport(bundle), timeouts.identityReport).stderrText());
     } catch (const PluginProblem&) {
+        // No report, no signer; the status still stands.
     }
     try {
-        if (runCodesign(notarizationCheck(bundle), statusVerifyTimeout).exitCode == 0) {
+        if (runCodesign(notarizationCheck(bundle), timeouts.notarization).exitCode == 0) {
             return {SignatureStatus::signedNotarized, signer};
         }
     } catch (const PluginProblem&) {
+        // A notarization check that cannot finish leaves a valid signature, not an invalid one.
     }
     return {SignatureStatus::signedOnly, signer};
 }

@@ -31,13 +31,21 @@ BundleIdentity bundleIdentity(const std::filesystem::path& bundle, bool skipDeep
 void requireSameProduct(std::string_view name, const BundleIdentity& installed,
                         const BundleIdentity& replacement);
 
+// The auditor's on-request check gives up sooner than the preview's.
+struct StatusTimeouts {
+    double verification = 60;
+    double identityReport = 30;
+    double notarization = 60;
+};
+
 struct SignatureCheck {
     SignatureStatus status = SignatureStatus::unchecked;
     std::optional<std::string> signer;
     friend bool operator==(const SignatureCheck&, const SignatureCheck&) = default;
 };
 // The auditor's on-request check. Never throws: tool failures lower the status.
-SignatureCheck signatureStatus(const std::filesystem::path& bundle);
+SignatureCheck signatureStatus(const std::filesystem::path& bundle,
+                               const StatusTimeouts& timeouts = {});
 
 // The first valid (^[A-Z0-9]+$) "TeamIdentifier=" value of a codesign -dvv report.
 std::optional<std::string> teamIdentifier(std::string_view report);

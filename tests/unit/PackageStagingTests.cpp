@@ -1,0 +1,258 @@
+// Staging copies of packages for the runner, and the runner's choice of what to read.
+#include "Vessik/PackageInspector.hpp"
+#include "Vessik/PackageStaging.hpp"
+#include "Vessik/PluginConstants.hpp"
+#include "Vessik/PluginProblem.hpp"
+#include "Vessik/Subprocess.hpp"
+#include "Vessik/Text.hpp"
+#include "tests/support/MacRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <limits>
+
+namespace bramlet::test {
+namespace {
+namespace fs = std::filesystem;
+using namespace vessik;
+using PackageStaging::FileManager;
+
+class Staging : public ::testing::Test {
+protected:
+    MacRoot mac;
+    fs::path runFolder = mac.tmp() / "run";
+    fs::path downloads = mac.home() / "Downloads";
+    std::vector<std::string> log;
+    int stopAfter = -1;  // stop test answers yes from this call on (-1: never)
+    int stopCalls = 0;
+
+    void SetUp() override { fs::create_directories(runFolder); }
+
+    InstallPlan plan(const fs::path& package, std::string label) {
+        InstallPlan p;
+        p.packagePath = package.string();
+        p.label = std::move(label);
+        return p;
+    }
+
+    std::vector<InstallPlan> stage(const std::vector<InstallPlan>& plans,
+                                   const FileManager& files = FileManager::standard()) {
+        return PackageStaging::stagePlans(
+            plans, runFolder, mac.tmp(),
+            [this] { return stopAfter >= 0 && stopCalls++ >= stopAfter; },
+            [this](const std::string& line) { log.push_back(line); }, files);
+    }
+};
+
+TEST_F(Staging, CopiesPackagesAndBundlesIntoNumberedFolders) {
+    writeFile(downloads / "Synth.pkg", "xar!package");
+    const fs::path bundle = downloads / "Synth.vst3";
+    writeFile(bundle / "Contents/Info.plist", "plist");
+    writeFile(bundle / "Contents/MacOS/Synth", "code!");
+    fs::create_symlink("MacOS/Synth", bundle / "Contents/Alias");
+    writeFile(mac.tmp() / "plugin-zip-1/Unzipped.pkg", "xar!");
+
+    const auto staged = stage({plan(mac.tmp() / "plugin-zip-1/Unzipped.pkg", "Unzipped"),
+                               plan(downloads / "Synth.pkg", "Synth"),
+                               plan(bundle, "Synth bundle")});
+    ASSERT_EQ(staged.size(), 3u);
+    EXPECT_EQ(staged[0].stagedPath, std::nullopt) << "already in the temporary folder";
+    EXPECT_EQ(staged[1].stagedPath, (runFolder / "1/Synth.pkg").string());
+    EXPECT_EQ(readFile(runFolder / "1/Synth.pkg"), "xar!package");
+    EXPECT_EQ(staged[2].stagedPath, (runFolder / "2/Synth.vst3").string());
+    EXPECT_EQ(readFile(runFolder / "2/Synth.vst3/Contents/MacOS/Synth"), "code!");
+    EXPECT_TRUE(fs::is_symlink(runFolder / "2/Synth.vst3/Contents/Alias"));
+    EXPECT_FALSE(fs::exists(runFolder / "0"));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(staged[1].packagePath, (downloads / "Synth.pkg").string()) << "nothing else changes";
+}
+
+TEST_F(Staging, TemporaryRootTestIgnoresCaseAndNeedsASlash) {
+    // The temporary root itself is not inside itself, and a sibling that only shares its name's
+    // beginning is not inside either.
+    writeFile(mac.tmp() / "a/In.pkg", "x");
+    writeFile(mac.tmp().string() + "2/Near.pkg", "x");
+    InstallPlan differentCase = plan(mac.tmp() / "a/In.pkg", "In");
+    const std::string original = differentCase.packagePath;
+    std::string shouted = original;
+    for (std::size_t i = mac.root().string().size(); i < shouted.size(); ++i) {
+        shouted[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(shouted[i])));
+    }
+    differentCase.packagePath = shouted;
+    const auto staged = stage({differentCase, plan(mac.tmp().string() + "2/Near.pkg", "Near")});
+    EXPECT_EQ(staged[0].stagedPath, std::nullopt);
+    EXPECT_EQ(staged[1].stagedPath, (runFolder / "1/Near.pkg").string());
+}
+
+TEST_F(Staging, StopBetweenPlansLeavesTheRestUnchanged) {
+    for (const char* name : {"A.pkg", "B.pkg", "C.pkg"}) {
+        writeFile(downloads / name, name);
+    }
+    stopAfter = 1;  // the stop is requested while the first copy is made
+    const auto staged = stage({plan(downloads / "A.pkg", "A"), plan(downloads / "B.pkg", "B"),
+                               plan(downloads / "C.pkg", "C")});
+    ASSERT_EQ(staged.size(), 3u);
+    EXPECT_EQ(staged[0].stagedPath, (runFolder / "0/A.pkg").string());
+    EXPECT_EQ(staged[1].stagedPath, std::nullopt);
+    EXPECT_EQ(staged[2].stagedPath, std::nullopt);
+    EXPECT_FALSE(fs::exists(runFolder / "1"));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Staging, TooLargeForTheFreeSpaceIsLoggedAndKeepsTheOriginal) {
+    writeFile(downloads / "Big.pkg", std::string(1000, 'x'));
+    FileManager files = FileManager::standard();
+    std::int64_t free = 0;
+    files.availableCapacity = [&](const fs::path&) { return free; };
+    for (std::int64_t offered : {PluginConstants::diskHeadroomBytes + 999,
+                                 std::numeric_limits<std::int64_t>::min()}) {
+        free = offered;
+        log.clear();
+        const auto staged = stage({plan(downloads / "Big.pkg", "Big Synth")}, files);
+        EXPECT_EQ(staged[0].stagedPath, std::nullopt);
+        EXPECT_EQ(log, std::vector<std::string>{
+                           "Not enough free space to copy Big Synth. Trying the original instead."});
+        EXPECT_FALSE(fs::exists(runFolder / "0"));
+    }
+    free = PluginConstants::diskHeadroomBytes + 1000;
+    EXPECT_TRUE(stage({plan(downloads / "Big.pkg", "Big Synth")}, files)[0].stagedPath);
+}
+
+TEST(StagingRoom, SizePlusHeadroomSaturates) {
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t headroom = PluginConstants::diskHeadroomBytes;
+    EXPECT_TRUE(PackageStaging::hasRoomToCopy(0, headroom));
+    EXPECT_FALSE(PackageStaging::hasRoomToCopy(1, headroom));
+    EXPECT_TRUE(PackageStaging::hasRoomToCopy(max - headroom, max));
+    // A sum beyond the range would wrap to a negative number and look like it fits.
+    EXPECT_FALSE(PackageStaging::hasRoomToCopy(max - headroom + 1, max));
+    EXPECT_FALSE(PackageStaging::hasRoomToCopy(max, max));
+    EXPECT_FALSE(PackageStaging::hasRoomToCopy(max, 0));
+}
+
+TEST_F(Staging, FailedCopyRemovesItsFolderAndLogsTheReason) {
+    writeFile(downloads / "Synth.pkg", "x");
+    FileManager files = FileManager::standard();
+    files.copyItem = [](const fs::path&, const fs::path& to) {
+        writeFile(to.parent_path() / "half-written", "partial");
+        throw std::system_error(ENOSPC, std::generic_category(), "copy");
+    };
+    const auto staged = stage({plan(downloads / "Synth.pkg", "Synth")}, files);
+    EXPECT_EQ(staged[0].stagedPath, std::nullopt);
+    EXPECT_FALSE(fs::exists(runFolder / "0"));
+    EXPECT_EQ(log, std::vector<std::string>{"Could not copy Synth (No space left on device). "
+                                            "Trying the original instead."});
+
+    // The real copy failing halfway through a bundle (a FIFO cannot be copied).
+    const fs::path bundle = downloads / "Odd.vst3";
+    writeFile(bundle / "Contents/Info.plist", "plist");
+    ASSERT_EQ(::mkfifo((bundle / "Contents/pipe").c_str(), 0600), 0);
+    log.clear();
+    const auto odd = stage({plan(bundle, "Odd")});
+    EXPECT_EQ(odd[0].stagedPath, std::nullopt);
+    EXPECT_FALSE(fs::exists(runFolder / "0"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("Could not copy Odd (", 0), 0u) << log[0];
+
+    log.clear();
+    stage({plan(downloads / "Missing.pkg", "Missing")});
+    EXPECT_EQ(log, std::vector<std::string>{"Could not copy Missing (No such file or directory). "
+                                            "Trying the original instead."});
+}
+
+TEST_F(Staging, ItemSizeOfFilesFoldersAndLinks) {
+    const fs::path bundle = downloads / "Synth.component";
+    writeFile(bundle / "Contents/Info.plist", "12345");
+    writeFile(bundle / "Contents/.hidden", "123");
+    fs::create_symlink("Info.plist", bundle / "Contents/Alias");  // counts as its 10-byte self
+    EXPECT_EQ(PackageStaging::itemSize(bundle), 5 + 3 + 10);
+    EXPECT_EQ(PackageInspector::directorySize(bundle), 5 + 3 + 10);
+    EXPECT_EQ(PackageStaging::itemSize(bundle / "Contents/Info.plist"), 5);
+    fs::create_symlink(bundle, downloads / "Link.component");
+    EXPECT_EQ(PackageStaging::itemSize(downloads / "Link.component"), 18) << "folder test follows";
+    EXPECT_THROW(PackageStaging::itemSize(downloads / "none"), std::system_error);
+    EXPECT_EQ(PackageInspector::directorySize(downloads / "none"), 0);
+}
+
+TEST_F(Staging, ReadableSourcePathPrefersThePackage) {
+    writeFile(downloads / "Synth.pkg", "x");
+    writeFile(runFolder / "0/Synth.pkg", "x");
+    InstallPlan p = plan(downloads / "Synth.pkg", "Synth");
+    p.stagedPath = (runFolder / "0/Synth.pkg").string();
+    EXPECT_EQ(PackageStaging::readableSourcePath(p), p.packagePath);
+
+    fs::remove(downloads / "Synth.pkg");
+    EXPECT_EQ(PackageStaging::readableSourcePath(p), *p.stagedPath);
+
+    const std::string message = "macOS did not let the installer helper read Synth. Copy it to "
+                                "/Users/Shared, then add it from there.";
+    fs::remove(runFolder / "0/Synth.pkg");
+    EXPECT_THROW(
+        {
+            try {
+                PackageStaging::readableSourcePath(p);
+            } catch (const PluginProblem& problem) {
+                EXPECT_EQ(problem.message(), message);
+                throw;
+            }
+        },
+        PluginProblem);
+    p.stagedPath.reset();
+    EXPECT_THROW(PackageStaging::readableSourcePath(p), PluginProblem);
+}
+
+TEST_F(Staging, ReadabilityProbesTheInfoPlistOfAFolder) {
+    const fs::path bundle = downloads / "Synth.vst3";
+    writeFile(bundle / "Contents/Info.plist", "plist");
+    writeFile(bundle / "Contents/MacOS/Synth", "code");
+    writeFile(downloads / "Empty.pkg", "");
+    fs::create_directories(downloads / "Bare.vst3/Contents");
+    EXPECT_TRUE(PackageStaging::isReadable(bundle));
+    EXPECT_TRUE(PackageStaging::isReadable(downloads / "Empty.pkg"));
+    EXPECT_FALSE(PackageStaging::isReadable(downloads / "Bare.vst3"));
+    EXPECT_FALSE(PackageStaging::isReadable(downloads / "Missing.pkg"));
+
+}
+
+// Permission answers depend on who asks, so this case runs as an ordinary user in a child
+// process (see ReadabilityAsAnOrdinaryUser below); here it only checks its own findings.
+TEST_F(Staging, ReadabilityFollowsPermissionsOfTheProbe) {
+    const fs::path bundle = downloads / "Synth.vst3";
+    writeFile(bundle / "Contents/Info.plist", "plist");
+    writeFile(bundle / "Contents/MacOS/Synth", "code");
+    fs::permissions(bundle / "Contents/MacOS", fs::perms(0700));
+    writeFile(downloads / "Closed.pkg", "x");
+    fs::permissions(downloads / "Closed.pkg", fs::perms(0600));
+    writeFile(downloads / "Closed.vst3/Contents/Info.plist", "plist");
+    fs::permissions(downloads / "Closed.vst3/Contents/Info.plist", fs::perms(0600));
+
+    const auto out = vessik::Subprocess::run(
+        "/usr/bin/setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+         fs::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=StagingChild.ReadabilityAsAnOrdinaryUser"},
+        60, vessik::Subprocess::Environment{{"STAGING_PROBE_FOLDER", downloads.string()}});
+    EXPECT_EQ(out.exitCode, 0) << out.stdoutData << out.stderrData;
+    EXPECT_NE(out.stdoutData.find("[  PASSED  ] 1 test"), std::string::npos) << out.stdoutData;
+}
+
+TEST(StagingChild, ReadabilityAsAnOrdinaryUser) {
+    const char* folder = std::getenv("STAGING_PROBE_FOLDER");
+    if (!folder) {
+        GTEST_SKIP() << "runs only as the child of ReadabilityFollowsPermissionsOfTheProbe";
+    }
+    ASSERT_NE(::geteuid(), 0u);
+    const fs::path downloads = folder;
+    EXPECT_TRUE(PackageStaging::isReadable(downloads / "Synth.vst3"))
+        << "only Contents/Info.plist is probed";
+    EXPECT_FALSE(PackageStaging::isReadable(downloads / "Closed.pkg"));
+    EXPECT_FALSE(PackageStaging::isReadable(downloads / "Closed.vst3"));
+}
+
+}  // namespace
+}  // namespace bramlet::test
