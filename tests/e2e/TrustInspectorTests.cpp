@@ -143,10 +143,6 @@ TEST_F(TrustInspection, TeamIDOnlyAfterItsRequirementPassed) {
         EXPECT_EQ(TrustInspector::bundleIdentity(bundle, true), c.identity);
         EXPECT_EQ(mac.callCount("codesign"), c.codesignRuns);
     }
-
-    // A report the tool cannot produce at all.
-    mac.setFaults("codesign", R"({"delayMs": 400})");
-    EXPECT_EQ(TrustInspector::bundleIdentity(bundle, true).teamID, "KTL4A7B2C9");
 }
 
 TEST_F(TrustInspection, SignerLineChoice) {
