@@ -123,8 +123,8 @@ TEST_F(VendorList, AnyUnreadableEntryOrFileEmptiesTheList) {
     const std::string noManagerPaths =
         R"({"id": "b", "name": "B", "bundleIDPrefixes": [], "downloadsURL": ""})";
     for (const std::string& text :
-         {"[" + good + "," + noManagerPaths + "]", "[" + good + ", 3]", "{\"id\": \"a\"}",
-          "[" + good, std::string(""), std::string("\xff\xfe")}) {
+         std::vector<std::string>{"[" + good + "," + noManagerPaths + "]", "[" + good + ", 3]",
+                                  "{\"id\": \"a\"}", "[" + good, "", "\xff\xfe"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(read(text).empty());
     }
