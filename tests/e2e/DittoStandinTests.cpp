@@ -4,8 +4,10 @@
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ZipWriter.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +164,65 @@ TEST_F(DittoStandin, CopiesATreeKeepingLinksModesAndTimes) {
     const Output refused = ditto({source.string(), trap.string()});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_FALSE(fs::exists(mac.home() / "MacOS"));
+}
+
+// Reads the file at the end of a chain of `depth` folders named "d" without building the path,
+// which is longer than the platform allows in one call.
+std::string readDeepFile(const fs::path& top, int depth) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0) {
+        return "missing";
+    }
+    const int file = ::openat(fd, "f", O_RDONLY);
+    ::close(fd);
+    char buffer[16] = {};
+    const ssize_t n = file >= 0 ? ::read(file, buffer, sizeof buffer) : -1;
+    if (file >= 0) {
+        ::close(file);
+    }
+    return n < 0 ? "unreadable" : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// Removes such a chain level by level; path-based removal would cost time quadratic in depth.
+void removeDeepChain(const fs::path& top, int depth) {
+    std::vector<int> folders{::open(top.c_str(), O_RDONLY | O_DIRECTORY)};
+    while (static_cast<int>(folders.size()) <= depth && folders.back() >= 0) {
+        folders.push_back(::openat(folders.back(), "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    }
+    if (folders.back() >= 0) {
+        ::unlinkat(folders.back(), "f", 0);
+    }
+    for (std::size_t i = folders.size() - 1; i > 0; --i) {
+        ::close(folders[i]);
+        ::unlinkat(folders[i - 1], "d", AT_REMOVEDIR);
+    }
+    ::close(folders[0]);
+}
+
+TEST_F(DittoStandin, ExtractsAndCopiesTreesDeeperThanAPathCanName) {
+    constexpr int kDepth = 2200; // 4400 bytes of path: beyond PATH_MAX, within a ZIP name
+    std::string name;
+    for (int i = 0; i < kDepth; ++i) {
+        name += "d/";
+    }
+    ZipWriter zip;
+    zip.file(name + "f", "deep");
+    const fs::path extracted = mac.tmp() / "deep";
+    const Output extract = ditto({"-x", "-k", archive(zip).string(), extracted.string()});
+    ASSERT_EQ(extract.exitCode, 0) << extract.stderrText();
+    EXPECT_EQ(readDeepFile(extracted, kDepth), "deep");
+
+    const fs::path copied = mac.tmp() / "copy";
+    const Output copy = ditto({extracted.string(), copied.string()});
+    ASSERT_EQ(copy.exitCode, 0) << copy.stderrText();
+    EXPECT_EQ(readDeepFile(copied, kDepth), "deep");
+    removeDeepChain(extracted, kDepth);
+    removeDeepChain(copied, kDepth);
 }
 
 } // namespace
