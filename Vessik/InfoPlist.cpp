@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <plist/plist.h>
 #include <unistd.h>
 
@@ -19,14 +18,13 @@ namespace {
 std::optional<std::string> text(plist_t node) {
     switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
+        // By pointer and length: the copying accessor asserts on a NUL inside the text.
+        std::uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
         if (!value) {
             return std::nullopt;
         }
-        std::string result(value);
-        std::free(value);
-        return result;
+        return std::string(value, static_cast<std::size_t>(length));
     }
     case PLIST_UINT: {
         // The parser keeps signed integers in this field as their two's complement.

@@ -83,6 +83,14 @@ TEST(PropertyList, ReadsListsThatBundlesCarry) {
     // A binary dictionary: one key, one value, both strings.
     const std::string dict = binaryList({"\xD1\x01\x02"s, "\x51K"s, "\x51v"s}, 1);
     EXPECT_EQ(vessik::InfoPlist::valueFromBytes(dict, "K"), "v");
+    // A NUL inside a text is kept, and must not bring the process down (libplist's copying
+    // accessor asserts on it).
+    // "a", NUL, "b" in UTF-16.
+    const std::string withNul =
+        binaryList({"\xD1\x01\x02"s, "\x51K"s, "\x63\x00\x61\x00\x00\x00\x62"s}, 1);
+    const auto value = vessik::InfoPlist::valueFromBytes(withNul, "K");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(*value, "a\0b"s);
     // An object that two arrays share is fine while the tree stays small.
     const std::string shared = binaryList({"\xA2\x01\x01"s, "\xA2\x02\x02"s, "\x51s"s}, 1);
     EXPECT_NE(PropertyList::parse(shared), nullptr);
