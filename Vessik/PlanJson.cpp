@@ -189,4 +189,12 @@ SkippedUninstaller skippedUninstallerFromJson(const Json& value) {
                               .allowName = field(o, "allowName", text)};
 }
 
+Json toJson(PlanStatus status) {
+    return std::string(textValue(status));
+}
+
+PlanStatus planStatusFromJson(const Json& value) {
+    return enumeration(value, "status", planStatusFromText);
+}
+
 } // namespace vessik::PlanJson

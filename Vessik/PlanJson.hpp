@@ -5,6 +5,7 @@
 
 #include "Vessik/Finding.hpp"
 #include "Vessik/InstallPlan.hpp"
+#include "Vessik/PlanStatus.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@ nlohmann::json toJson(const ChoiceSetting& setting);
 nlohmann::json toJson(const InstallPlan& plan);
 nlohmann::json toJson(const FlaggedItem& item);
 nlohmann::json toJson(const SkippedUninstaller& item);
+nlohmann::json toJson(PlanStatus status);
 
 BundleTarget bundleTargetFromJson(const nlohmann::json& value);
 Finding findingFromJson(const nlohmann::json& value);
@@ -27,5 +29,6 @@ ChoiceSetting choiceSettingFromJson(const nlohmann::json& value);
 InstallPlan installPlanFromJson(const nlohmann::json& value);
 FlaggedItem flaggedItemFromJson(const nlohmann::json& value);
 SkippedUninstaller skippedUninstallerFromJson(const nlohmann::json& value);
+PlanStatus planStatusFromJson(const nlohmann::json& value);
 
 } // namespace vessik::PlanJson
