@@ -116,24 +116,31 @@ public:
     ~Child() {
         if (!reaped_) {
             ::killpg(pid_, SIGKILL);
-            reap();
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
         }
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    pid_t pid() const { return pid_; }
     void signalGroup(int signal) const {
         if (!reaped_) {
             ::killpg(pid_, signal);
         }
     }
     // The termination status as the platform reports it: exit status, or the ending signal.
+    // Throws when the status is lost (another part of the process reaped the tool, or SIGCHLD
+    // is ignored), rather than report an unknown end as success.
     std::int32_t reap() {
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        pid_t result = -1;
+        do {
+            result = ::waitpid(pid_, &status, 0);
+        } while (result < 0 && errno == EINTR);
         reaped_ = true;
+        if (result < 0) {
+            throw std::system_error(errno, std::generic_category(), "waitpid");
+        }
         if (WIFSIGNALED(status)) {
             return WTERMSIG(status);
         }

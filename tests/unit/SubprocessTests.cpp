@@ -290,3 +290,15 @@ TEST(Subprocess, ConcurrentRunsKeepTheirOwnStreams) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Subprocess, ALostExitStatusIsAnErrorNotASuccess) {
+    // With SIGCHLD ignored the system reaps the tool itself and its status is gone.
+    ::signal(SIGCHLD, SIG_IGN);
+    EXPECT_THROW(runStub({"exit", "3"}), std::system_error);
+    ::signal(SIGCHLD, SIG_DFL);
+    EXPECT_EQ(runStub({"exit", "3"}).exitCode, 3);
+}
+
+} // namespace
