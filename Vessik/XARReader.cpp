@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -112,24 +110,166 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
     return value;
 }
 
-std::optional<std::string> childText(const XmlElement& element, std::string_view name) {
-    std::optional<XmlElement> child = element.firstChild(name);
-    if (!child)
-        return std::nullopt;
-    std::string text = child->text();
-    if (text.empty())
-        return std::nullopt;
-    return text;
+// What the reader uses of one `file` element: the text of its first `name` child, and of its
+// first `data` child the texts of the first `length` and `offset` children and the style of the
+// first `encoding` child.
+struct TocEntry {
+    std::string name;
+    bool hasData = false;
+    std::optional<std::string> length;
+    std::optional<std::string> offset;
+    bool hasEncoding = false;
+    std::optional<std::string> style;
+};
+
+// Of an element's text only what can still decide something is kept: at most this much, after
+// leading zeros of a number are dropped. A longer name is no accepted one and a longer number has
+// more than 64 bits, so the decisions stay the same, while nested hostile elements cannot
+// multiply the memory held.
+constexpr std::size_t keptTextBytes = 64;
+
+// "+0004" reads as "+4" and "000" as "0": the same number, and no other text changes meaning
+// (accepted names start with a letter).
+void dropRedundantZeros(std::string& text) {
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    std::size_t zeros = 0;
+    while (sign + zeros < text.size() && text[sign + zeros] == '0')
+        ++zeros;
+    if (zeros == 0)
+        return;
+    if (sign + zeros == text.size())
+        text.erase(sign, zeros - 1);
+    else if (text[sign + zeros] >= '0' && text[sign + zeros] <= '9')
+        text.erase(sign, zeros);
 }
 
-std::string decodeEntry(const XmlElement& data, std::string raw) {
-    std::optional<XmlElement> encoding = data.firstChild("encoding");
-    if (!encoding)
+void appendKept(std::string& text, std::string_view piece) {
+    while (!piece.empty() && text.size() <= keptTextBytes) {
+        const std::size_t room = std::min(piece.size(), keptTextBytes + 1 - text.size());
+        text.append(piece.substr(0, room));
+        piece.remove_prefix(room);
+        dropRedundantZeros(text);
+    }
+}
+
+std::string kept(std::string_view text) {
+    std::string result;
+    appendKept(result, text);
+    return result;
+}
+
+// The entries of a table of contents in one streaming pass, in the order in which the `file`
+// elements start: the document order in which "//file" selects them.
+class TocScanner final : public XmlStreamHandler {
+public:
+    std::vector<TocEntry> entries;
+
+    void startElement(std::string_view name, std::string_view namespaceUri,
+                      const XmlStreamAttributes& attributes) override {
+        Frame frame;
+        if (!frames_.empty()) {
+            Frame& parent = frames_.back();
+            if (parent.role == Role::file) {
+                TocEntry& entry = entries[parent.entry];
+                if (name == "name" && !parent.sawName) {
+                    parent.sawName = true;
+                    frame = {Role::name, parent.entry};
+                } else if (name == "data" && !entry.hasData) {
+                    entry.hasData = true;
+                    frame = {Role::data, parent.entry};
+                }
+            } else if (parent.role == Role::data) {
+                TocEntry& entry = entries[parent.entry];
+                if (name == "length" && !entry.length) {
+                    entry.length.emplace();
+                    frame = {Role::length, parent.entry};
+                } else if (name == "offset" && !entry.offset) {
+                    entry.offset.emplace();
+                    frame = {Role::offset, parent.entry};
+                } else if (name == "encoding" && !entry.hasEncoding) {
+                    entry.hasEncoding = true;
+                    entry.style = attributes("style");
+                }
+            }
+        }
+        // "//file" selects `file` elements in no namespace; children go by qualified name.
+        if (name == "file" && namespaceUri.empty()) {
+            frame = {Role::file, entries.size()};
+            entries.emplace_back();
+        }
+        if (captures(frame.role))
+            captures_.push_back(frame);
+        frames_.push_back(frame);
+    }
+
+    void endElement() override {
+        if (captures(frames_.back().role))
+            captures_.pop_back();
+        frames_.pop_back();
+    }
+
+    // Text counts for every capturing element it lies in: a name's text includes the text of
+    // elements nested in it.
+    void text(std::string_view characters) override {
+        for (const Frame& capture : captures_) {
+            TocEntry& entry = entries[capture.entry];
+            appendKept(capture.role == Role::name     ? entry.name
+                       : capture.role == Role::length ? *entry.length
+                                                      : *entry.offset,
+                       characters);
+        }
+    }
+
+private:
+    enum class Role { other, file, name, data, length, offset };
+    struct Frame {
+        Role role = Role::other;
+        std::size_t entry = 0;
+        bool sawName = false; // of a file frame: its first `name` child has started
+    };
+    static bool captures(Role role) {
+        return role == Role::name || role == Role::length || role == Role::offset;
+    }
+    std::vector<Frame> frames_;
+    std::vector<Frame> captures_;
+};
+
+// The same entries from the tree, for a table of contents with a document type declaration.
+std::vector<TocEntry> entriesFromTree(const XmlDocument& toc) {
+    std::vector<TocEntry> entries;
+    for (const XmlElement& node : toc.select("//file")) {
+        TocEntry& entry = entries.emplace_back();
+        if (std::optional<XmlElement> name = node.firstChild("name"))
+            entry.name = kept(name->text());
+        std::optional<XmlElement> data = node.firstChild("data");
+        if (!data)
+            continue;
+        entry.hasData = true;
+        if (std::optional<XmlElement> length = data->firstChild("length"))
+            entry.length = kept(length->text());
+        if (std::optional<XmlElement> offset = data->firstChild("offset"))
+            entry.offset = kept(offset->text());
+        if (std::optional<XmlElement> encoding = data->firstChild("encoding")) {
+            entry.hasEncoding = true;
+            entry.style = encoding->attribute("style");
+        }
+    }
+    return entries;
+}
+
+// A table of contents of megabytes is streamed rather than built as a tree: it is the one large
+// document read here, and the tree costs several times the scan.
+std::vector<TocEntry> tocEntries(const std::string& xml) {
+    TocScanner scanner;
+    if (streamXml(xml, scanner))
+        return std::move(scanner.entries);
+    return entriesFromTree(XmlDocument::parse(xml));
+}
+
+std::string decodeEntry(const TocEntry& entry, std::string raw) {
+    if (!entry.hasEncoding || !entry.style || *entry.style == "application/octet-stream")
         return raw;
-    std::optional<std::string> style = encoding->attribute("style");
-    if (!style || *style == "application/octet-stream")
-        return raw;
-    if (*style == "application/x-gzip")
+    if (*entry.style == "application/x-gzip")
         return ZlibCodec::decompress(raw, ZlibCodec::autoDetectWindowBits, maxMetadataBytes);
     // An empty style names no known encoding either; reading it as stored would parse
     // compressed bytes as XML.
@@ -159,28 +299,22 @@ std::vector<XmlDocument> readPackageMetadata(const std::filesystem::path& packag
     std::string compressedToc = file.read(headerSize, static_cast<std::size_t>(tocLength));
     if (compressedToc.size() < tocLength)
         throw PluginProblem("Truncated package table of contents");
-    XmlDocument toc = XmlDocument::parse(
+    const std::vector<TocEntry> entries = tocEntries(
         ZlibCodec::decompress(compressedToc, ZlibCodec::autoDetectWindowBits, maxMetadataBytes));
     compressedToc = std::string();
 
     const std::uint64_t heapStart = headerSize + tocLength;
     std::uint64_t decodedTotal = 0;
     std::vector<XmlDocument> documents;
-    for (const XmlElement& node : toc.select("//file")) {
-        std::optional<XmlElement> nameElement = node.firstChild("name");
-        std::string name = nameElement ? nameElement->text() : std::string();
-        if (name != "Distribution" && name != "PackageInfo")
+    for (const TocEntry& entry : entries) {
+        if (entry.name != "Distribution" && entry.name != "PackageInfo")
             continue;
-        std::optional<XmlElement> data = node.firstChild("data");
-        if (!data)
+        if (!entry.hasData)
             continue;
-
-        std::optional<std::string> lengthText = childText(*data, "length");
-        std::optional<std::string> offsetText = childText(*data, "offset");
-        if (!lengthText || !offsetText)
+        if (!entry.length || entry.length->empty() || !entry.offset || entry.offset->empty())
             throw PluginProblem("Invalid metadata bounds");
-        std::optional<std::int64_t> length = parseSigned(*lengthText);
-        std::optional<std::uint64_t> offset = parseUnsigned(*offsetText);
+        std::optional<std::int64_t> length = parseSigned(*entry.length);
+        std::optional<std::uint64_t> offset = parseUnsigned(*entry.offset);
         if (!length || !offset || static_cast<std::uint64_t>(*length) > maxMetadataBytes)
             throw PluginProblem("Invalid metadata bounds");
         if (*offset > UINT64_MAX - heapStart)
@@ -190,7 +324,7 @@ std::vector<XmlDocument> readPackageMetadata(const std::filesystem::path& packag
         std::string raw = file.read(*offset + heapStart, size);
         if (raw.size() < size)
             throw PluginProblem("Truncated metadata entry");
-        std::string decoded = decodeEntry(*data, std::move(raw));
+        std::string decoded = decodeEntry(entry, std::move(raw));
         decodedTotal += decoded.size();
         if (decodedTotal > maxTotalMetadataBytes)
             throw PluginProblem("Too much package metadata");

@@ -3,6 +3,7 @@
 #include <climits>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <mutex>
@@ -217,6 +218,114 @@ XmlElement XmlDocument::root() const {
 std::vector<XmlElement> XmlDocument::select(std::string_view xpath) const {
     return evaluate(doc_.get(), reinterpret_cast<xmlNode*>(doc_.get()), xpath,
                     [](xmlNode* n) { return XmlElement(n); });
+}
+
+std::optional<std::string> XmlStreamAttributes::operator()(std::string_view qualified) const {
+    // SAX2 gives each attribute as localname, prefix, URI, value start, value end.
+    for (int i = 0; i < count_; ++i) {
+        const xmlChar* const* entry = entries_ + 5 * i;
+        std::string name = toString(entry[0]);
+        if (entry[1])
+            name = toString(entry[1]) + ":" + name;
+        if (name != qualified)
+            continue;
+        std::string value(reinterpret_cast<const char*>(entry[3]),
+                          static_cast<std::size_t>(entry[4] - entry[3]));
+        // Without entity substitution the parser hands an ampersand on as "&#38;" for the tree
+        // builder to decode; decode it the same way.
+        for (std::size_t at = 0; (at = value.find("&#38;", at)) != std::string::npos; ++at)
+            value.replace(at, 5, "&");
+        return value;
+    }
+    return std::nullopt;
+}
+
+// The SAX callbacks receive the parser context; the stream state hangs off its _private.
+struct XmlStreamParser {
+    XmlStreamHandler& handler;
+    xmlParserCtxtPtr context = nullptr;
+    bool hasDoctype = false;
+    std::string nameBuffer;
+
+    static XmlStreamParser& of(void* ctx) {
+        return *static_cast<XmlStreamParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+
+    static void internalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        XmlStreamParser& self = of(ctx);
+        self.hasDoctype = true;
+        xmlStopParser(self.context);
+    }
+
+    static void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix,
+                             const xmlChar* uri, int, const xmlChar**, int attributeCount,
+                             int defaulted, const xmlChar** attributes) {
+        XmlStreamParser& self = of(ctx);
+        std::string_view name(reinterpret_cast<const char*>(localName));
+        if (prefix) {
+            self.nameBuffer = toString(prefix) + ":" + std::string(name);
+            name = self.nameBuffer;
+        }
+        // Defaulted attributes come from a DTD, and a document with one never streams.
+        std::string_view namespaceUri = uri ? reinterpret_cast<const char*>(uri) : "";
+        self.handler.startElement(name, namespaceUri,
+                                  XmlStreamAttributes(attributes, attributeCount - defaulted));
+    }
+
+    static void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        of(ctx).handler.endElement();
+    }
+
+    static void characters(void* ctx, const xmlChar* text, int length) {
+        of(ctx).handler.text(std::string_view(reinterpret_cast<const char*>(text),
+                                              static_cast<std::size_t>(length)));
+    }
+};
+
+bool streamXml(std::string_view bytes, XmlStreamHandler& handler) {
+    initializeOnce();
+    if (bytes.empty())
+        throw XmlParseError("Line 1: Document is empty");
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        throw XmlParseError("The XML document is too large.");
+    ErrorCapture capture;
+
+    // Only the callbacks named here run; the library's defaults would build tree nodes (for
+    // comments, processing instructions, references) with no tree to hang them on.
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.internalSubset = &XmlStreamParser::internalSubset;
+    sax.startElementNs = &XmlStreamParser::startElement;
+    sax.endElementNs = &XmlStreamParser::endElement;
+    sax.characters = &XmlStreamParser::characters;
+    // Whitespace is text like any other, as in the tree form.
+    sax.ignorableWhitespace = &XmlStreamParser::characters;
+    sax.cdataBlock = &XmlStreamParser::characters;
+
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
+        xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())),
+        [](xmlParserCtxtPtr ctxt) {
+            ctxt->sax = nullptr; // ours lives on the stack
+            if (ctxt->myDoc)
+                xmlFreeDoc(ctxt->myDoc);
+            xmlFreeParserCtxt(ctxt);
+        });
+    if (!context)
+        throw XmlParseError("Out of memory");
+    XmlStreamParser parser{handler, context.get()};
+    xmlFree(context->sax);
+    context->sax = &sax;
+    context->_private = &parser;
+    xmlCtxtUseOptions(context.get(), parseOptions);
+    xmlParseDocument(context.get());
+    if (parser.hasDoctype)
+        return false;
+    if (context->wellFormed)
+        return true;
+    std::string message = capture.firstError();
+    if (message.empty())
+        message = "The XML document is not well-formed.";
+    throw XmlParseError(message);
 }
 
 } // namespace vessik

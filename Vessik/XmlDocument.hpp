@@ -72,4 +72,34 @@ private:
     std::unique_ptr<_xmlDoc, Free> doc_;
 };
 
+// Streaming reading for large documents, without building a tree. Elements arrive in document
+// order; text arrives in pieces (one text node may come in several calls).
+class XmlStreamAttributes {
+public:
+    // The value of the element's attribute, when present.
+    std::optional<std::string> operator()(std::string_view qualifiedName) const;
+
+private:
+    friend struct XmlStreamParser;
+    XmlStreamAttributes(const unsigned char** entries, int count)
+        : entries_(entries), count_(count) {}
+    const unsigned char** entries_;
+    int count_;
+};
+
+class XmlStreamHandler {
+public:
+    virtual ~XmlStreamHandler() = default;
+    // `namespaceUri` is empty for an element in no namespace.
+    virtual void startElement(std::string_view qualifiedName, std::string_view namespaceUri,
+                              const XmlStreamAttributes& attributes) = 0;
+    virtual void endElement() = 0;
+    virtual void text(std::string_view characters) = 0;
+};
+
+// Parses with the same safety and error reporting as XmlDocument::parse (throws XmlParseError).
+// Returns false, having stopped early, when the document has a document type declaration: its
+// entities and attribute defaults are only expanded faithfully by XmlDocument::parse.
+bool streamXml(std::string_view bytes, XmlStreamHandler& handler);
+
 } // namespace vessik

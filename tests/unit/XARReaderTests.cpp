@@ -397,6 +397,104 @@ TEST_F(XARReaderTest, ExternalEntitiesAndDtdsAreNeverFetched) {
     EXPECT_FALSE(listener.contacted());
 }
 
+// Large tables of contents are streamed; one with a document type declaration is read as a tree
+// instead. Both must take the same entries in the same order, so each case runs both ways.
+TEST_F(XARReaderTest, StreamedAndTreeReadingsOfTheTableOfContentsAgree) {
+    const std::string a = "<a/>"; // heap offset 0
+    const std::string b = "<b/>"; // heap offset 4
+    const std::string at0 = "<data><length>4</length><offset>0</offset></data>";
+    const std::string at4 = "<data><length>4</length><offset>4</offset></data>";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<std::string> roots;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"name split by CDATA",
+         "<file><name>Distri<![CDATA[bu]]>tion</name>" + at0 + "</file>",
+         {"a"},
+         ""},
+        {"name text across a nested element",
+         "<file><name>Package<i>In</i>fo</name>" + at4 + "</file>",
+         {"b"},
+         ""},
+        {"only the first name counts",
+         "<file><name>Payload</name><name>Distribution</name>" + at0 + "</file>",
+         {},
+         ""},
+        {"only the first data counts",
+         "<file><name>Distribution</name>" + at0 + "<data><length>x</length></data></file>",
+         {"a"},
+         ""},
+        {"only direct children of data count",
+         "<file><name>Distribution</name><data><x><length>99</length></x><length>4</length>"
+         "<offset>0</offset></data></file>",
+         {"a"},
+         ""},
+        {"a grandchild name does not name the file",
+         "<file><x><name>Distribution</name></x>" + at0 + "</file>",
+         {},
+         ""},
+        {"outer file before the file nested in its name",
+         "<file><name>Distri<file><name>PackageInfo</name>" + at4 + "</file>bution</name>" + at0 +
+             "</file>",
+         {"b"},
+         ""},
+        {"outer file before its earlier-closing child",
+         "<file><file><name>PackageInfo</name>" + at4 + "</file><name>Distribution</name>" + at0 +
+             "</file>",
+         {"a", "b"},
+         ""},
+        {"character references in the style",
+         "<file><name>Distribution</name><data><length>4</length><offset>0</offset>"
+         "<encoding style=\"application/octet&#45;stream\"/></data></file>",
+         {"a"},
+         ""},
+        {"an escaped ampersand in the style",
+         "<file><name>Distribution</name><data><length>4</length><offset>0</offset>"
+         "<encoding style=\"application/octet-stream&amp;\"/></data></file>",
+         {},
+         "Unsupported metadata compression"},
+        {"files in a namespace are not selected",
+         "<file xmlns=\"urn:x\"><name>Distribution</name>" + at0 + "</file>",
+         {},
+         ""},
+        {"a name too long for any entry",
+         "<file><name>Distribution" + std::string(100, ' ') + "</name>" + at0 + "</file>",
+         {},
+         ""},
+        {"leading zeros however many",
+         "<file><name>Distribution</name><data><length>+" + std::string(80, '0') +
+             "4</length><offset>" + std::string(70, '0') + "</offset></data></file>",
+         {"a"},
+         ""},
+        {"a number with too many digits",
+         "<file><name>Distribution</name><data><length>4</length><offset>" + std::string(70, '1') +
+             "</offset></data></file>",
+         {},
+         "Invalid metadata bounds"},
+        {"empty offset element",
+         "<file><name>Distribution</name><data><length>4</length><offset/></data></file>",
+         {},
+         "Invalid metadata bounds"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string prologue : {"", "<!DOCTYPE xar>\n"}) {
+            XarSpec spec;
+            spec.entries = {{.path = "heap-a", .content = a, .encoding = XarEncoding::stored},
+                            {.path = "heap-b", .content = b, .encoding = XarEncoding::stored}};
+            spec.editToc = [&](std::string) {
+                return "<?xml version=\"1.0\"?>\n" + prologue + "<xar><toc>" + c.body +
+                       "</toc></xar>";
+            };
+            Outcome outcome = read(spec);
+            EXPECT_EQ(outcome.error, c.error) << c.what << " / " << prologue;
+            EXPECT_EQ(roots(outcome.documents), c.roots) << c.what << " / " << prologue;
+        }
+    }
+}
+
 TEST(XARReaderBigEndian, ReadsEightBytesMostSignificantFirst) {
     const std::string bytes("\x01\x02\x03\x04\x05\x06\x07\x08\xff", 9);
     EXPECT_EQ(XARReader::readBigEndianUInt64(bytes, 0), 0x0102030405060708u);
