@@ -2,6 +2,7 @@
 // the archives and destinations it refuses.
 #include "Vessik/Subprocess.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ToolRun.hpp"
 #include "tests/support/ZipWriter.hpp"
 
 #include <fcntl.h>
@@ -77,9 +78,14 @@ TEST_F(DittoStandin, ExtractsModesLinksAndBackslashesAsStored) {
     zip.link("Synth.component/Current", "Contents", 8);
     zip.file("Synth.component/back\\slash.txt", "b");
     zip.file("./Synth.component//./loose.txt", "l");
+    // Unprivileged, so that a read-only folder filled after its mode was set would fail here.
     const fs::path out = mac.tmp() / "x";
-    const Output result = ditto({"-x", "-k", archive(zip).string(), out.string()});
-    ASSERT_EQ(result.exitCode, 0) << result.stderrText();
+    fs::create_directories(out);
+    ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+    const auto result = bramlet::test::runTool(mac.path("/usr/bin/ditto"),
+                                               {"-x", "-k", archive(zip).string(), out.string()},
+                                               {.asNobody = true});
+    ASSERT_EQ(result.status, 0) << result.err;
     const fs::path synth = out / "Synth.component";
     EXPECT_EQ(readFile(synth / "Contents/Info.plist"), std::string(5000, 'p'));
     EXPECT_EQ(modeOf(synth / "Contents/Info.plist"), 0640u);
@@ -146,16 +152,28 @@ TEST_F(DittoStandin, CopiesATreeKeepingLinksModesAndTimes) {
     const fs::file_time_type stamp =
         fs::last_write_time(source / "Contents/MacOS/Synth") - std::chrono::hours(24 * 400);
     fs::last_write_time(source / "Contents/MacOS/Synth", stamp);
-    fs::permissions(source / "Contents", fs::perms(0711));
+    fs::last_write_time(source / "Contents", stamp);
+    fs::permissions(source / "Contents", fs::perms(0555));
 
-    const fs::path target = mac.path("/Library/Audio/Plug-Ins/VST3/Synth.vst3");
-    const Output result = ditto({source.string(), target.string()});
+    const fs::path system = mac.path("/Library/Audio/Plug-Ins/VST3/Synth.vst3");
+    const Output result = ditto({source.string(), system.string()});
     ASSERT_EQ(result.exitCode, 0) << result.stderrText();
-    EXPECT_EQ(readFile(target / "Contents/MacOS/Synth"), "binary");
-    EXPECT_EQ(modeOf(target / "Contents/MacOS/Synth"), 0755u);
-    EXPECT_EQ(modeOf(target / "Contents"), 0711u);
-    EXPECT_EQ(fs::read_symlink(target / "Contents/Current"), "MacOS/Synth");
-    EXPECT_EQ(fs::last_write_time(target / "Contents/MacOS/Synth"), stamp);
+    // Unprivileged too: a read-only folder must get its mode only after it was filled.
+    const fs::path user = mac.tmp() / "nobody";
+    fs::create_directories(user);
+    ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
+    const auto unprivileged = bramlet::test::runTool(
+        mac.path("/usr/bin/ditto"), {source.string(), (user / "Synth.vst3").string()},
+        {.asNobody = true});
+    ASSERT_EQ(unprivileged.status, 0) << unprivileged.err;
+    for (const fs::path& target : {system, user / "Synth.vst3"}) {
+        EXPECT_EQ(readFile(target / "Contents/MacOS/Synth"), "binary");
+        EXPECT_EQ(modeOf(target / "Contents/MacOS/Synth"), 0755u);
+        EXPECT_EQ(modeOf(target / "Contents"), 0555u);
+        EXPECT_EQ(fs::read_symlink(target / "Contents/Current"), "MacOS/Synth");
+        EXPECT_EQ(fs::last_write_time(target / "Contents/MacOS/Synth"), stamp);
+        EXPECT_EQ(fs::last_write_time(target / "Contents"), stamp);
+    }
 
     // A link standing where the copy would write is refused, not followed.
     const fs::path trap = mac.tmp() / "trap.vst3";
