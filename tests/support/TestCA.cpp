@@ -1,5 +1,7 @@
 #include "tests/support/TestCA.hpp"
 
+#include "tests/support/XarWriter.hpp"
+
 #include <nlohmann/json.hpp>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -76,15 +78,6 @@ std::string digestWith(std::string_view data, const EVP_MD* md) {
     unsigned int length = 0;
     EVP_Digest(data.data(), data.size(), out, &length, md, nullptr);
     return std::string(reinterpret_cast<char*>(out), length);
-}
-
-std::string base64(std::string_view data) {
-    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(data.data()),
-                                       static_cast<int>(data.size()));
-    out.resize(static_cast<std::size_t>(length));
-    return out;
 }
 
 TestIdentity make(const char* cert, const char* key, std::vector<const char*> intermediates,
@@ -199,7 +192,7 @@ std::string notarizationTicket(std::string_view subjectSha256, const TestIdentit
     nlohmann::json ticket = {
         {"ticket", "bramlet-notary-1"},
         {"subject", subject},
-        {"signature", base64(signer.signData("bramlet-notary-1:" + subject))},
+        {"signature", base64Encode(signer.signData("bramlet-notary-1:" + subject))},
     };
     return ticket.dump();
 }
