@@ -17,4 +17,4 @@ bool isPathInside(std::string_view path, std::string_view folder);
 // cannot be read add nothing; a folder that cannot be walked gives 0. Never throws.
 std::int64_t directorySize(const std::filesystem::path& folder);
 
-}  // namespace vessik::PackageInspector
+} // namespace vessik::PackageInspector

@@ -1,10 +1,8 @@
 #include "Vessik/PackageInspector.hpp"
-
 #include "Vessik/Text.hpp"
 
-#include <sys/stat.h>
-
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace vessik::PackageInspector {
@@ -27,7 +25,7 @@ std::string standardized(std::string_view text) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool isPathInside(std::string_view path, std::string_view folder) {
     const std::string item = Text::lowercased(standardized(path));
@@ -41,8 +39,8 @@ bool isPathInside(std::string_view path, std::string_view folder) {
 std::int64_t directorySize(const fs::path& folder) {
     std::int64_t total = 0;
     std::error_code ec;
-    auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied,
-                                               ec);
+    auto it =
+        fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::end(it); it.increment(ec)) {
         struct stat info {};
         if (::lstat(it->path().c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -53,4 +51,4 @@ std::int64_t directorySize(const fs::path& folder) {
     return total;
 }
 
-}  // namespace vessik::PackageInspector
+} // namespace vessik::PackageInspector

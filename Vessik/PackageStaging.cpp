@@ -7,11 +7,10 @@
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/ZipArchive.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <limits>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vessik::PackageStaging {
 namespace fs = std::filesystem;
@@ -26,16 +25,16 @@ std::string describe(const std::exception& error) {
     return error.what();
 }
 
-}  // namespace
+} // namespace
 
 FileManager FileManager::standard() {
     return FileManager{
-        .availableCapacity = [](const fs::path& item) {
-            return ArchiveScanner::availableCapacity(item);
-        },
-        .copyItem = [](const fs::path& from, const fs::path& to) {
-            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        },
+        .availableCapacity =
+            [](const fs::path& item) { return ArchiveScanner::availableCapacity(item); },
+        .copyItem =
+            [](const fs::path& from, const fs::path& to) {
+                fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            },
     };
 }
 
@@ -136,4 +135,4 @@ bool isReadable(const fs::path& item) {
     return ::read(opened.fd.get(), &byte, 1) >= 0;
 }
 
-}  // namespace vessik::PackageStaging
+} // namespace vessik::PackageStaging

@@ -21,7 +21,8 @@ struct FileManager {
     // Free bytes of the volume holding the item; throws std::system_error.
     std::function<std::int64_t(const std::filesystem::path&)> availableCapacity;
     // Copies a file, or a folder with everything in it (links as links); throws.
-    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> copyItem;
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>
+        copyItem;
 
     static FileManager standard();
 };
@@ -62,4 +63,4 @@ std::int64_t itemSize(const std::filesystem::path& item);
 // Whether one byte can be read from the item, or from "Contents/Info.plist" of a folder.
 bool isReadable(const std::filesystem::path& item);
 
-}  // namespace vessik::PackageStaging
+} // namespace vessik::PackageStaging

@@ -1,9 +1,8 @@
 #include "Vessik/ResourceBundle.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <system_error>
 
@@ -43,7 +42,7 @@ fs::path codeExecutable() {
     return ec ? mainExecutable() : path;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<fs::path> candidateFolders(const fs::path& mainExecutable,
                                        const fs::path& codeExecutable) {
@@ -84,8 +83,7 @@ const fs::path& resourceBundle() {
 }
 
 std::optional<fs::path> resourcePath(std::string_view name, std::string_view extension) {
-    const fs::path file =
-        resourceBundle() / (std::string(name) + "." + std::string(extension));
+    const fs::path file = resourceBundle() / (std::string(name) + "." + std::string(extension));
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
         return std::nullopt;
@@ -93,4 +91,4 @@ std::optional<fs::path> resourcePath(std::string_view name, std::string_view ext
     return file;
 }
 
-}  // namespace vessik::ResourceBundle
+} // namespace vessik::ResourceBundle

@@ -34,4 +34,4 @@ std::vector<std::filesystem::path> candidateFolders(const std::filesystem::path&
 // The first candidate that holds a folder named Vessik_Vessik.bundle.
 std::optional<std::filesystem::path> locate(const std::vector<std::filesystem::path>& candidates);
 
-}  // namespace vessik::ResourceBundle
+} // namespace vessik::ResourceBundle

@@ -38,7 +38,8 @@ std::size_t spaceLengthAt(std::string_view text, std::size_t i) {
         return 3;
     }
     if (rest.size() >= 3 && rest.starts_with("\xE2\x80") &&
-        static_cast<unsigned char>(rest[2]) >= 0x80 && static_cast<unsigned char>(rest[2]) <= 0x8A) {
+        static_cast<unsigned char>(rest[2]) >= 0x80 &&
+        static_cast<unsigned char>(rest[2]) <= 0x8A) {
         return 3;
     }
     return 0;
@@ -54,7 +55,7 @@ std::size_t spaceLengthBefore(std::string_view text, std::size_t end) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> nonEmptyLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -96,4 +97,4 @@ std::string trimmedHorizontalSpace(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-}  // namespace vessik::TextLines
+} // namespace vessik::TextLines

@@ -14,4 +14,4 @@ std::vector<std::string> nonEmptyLines(std::string_view text);
 // Removes horizontal white space (tab and the Unicode space separators) at both ends.
 std::string trimmedHorizontalSpace(std::string_view text);
 
-}  // namespace vessik::TextLines
+} // namespace vessik::TextLines

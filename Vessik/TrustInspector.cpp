@@ -21,7 +21,9 @@ constexpr std::string_view signerPrefix = "Authority=Developer ID Application:";
 constexpr std::string_view teamPrefix = "TeamIdentifier=";
 constexpr std::string_view installerPhrase = "Developer ID Installer:";
 
-fs::path codesign() { return PluginConstants::toolPath(PluginConstants::codesignPath); }
+fs::path codesign() {
+    return PluginConstants::toolPath(PluginConstants::codesignPath);
+}
 
 std::vector<std::string> deepVerification(const fs::path& item) {
     return {"--verify", "--deep", item.string()};
@@ -29,7 +31,9 @@ std::vector<std::string> deepVerification(const fs::path& item) {
 std::vector<std::string> notarizationCheck(const fs::path& item) {
     return {"--verify", "-R=notarized", "--check-notarization", item.string()};
 }
-std::vector<std::string> identityReport(const fs::path& item) { return {"-dvv", item.string()}; }
+std::vector<std::string> identityReport(const fs::path& item) {
+    return {"-dvv", item.string()};
+}
 
 Subprocess::Output runCodesign(const std::vector<std::string>& arguments, double timeout) {
     return Subprocess::run(codesign(), arguments, timeout, Subprocess::defaultEnvironment());
@@ -62,7 +66,7 @@ void collectReasons(std::string_view label, const BundleIdentity& identity,
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> teamIdentifier(std::string_view report) {
     for (const std::string& line : TextLines::nonEmptyLines(report)) {
@@ -169,7 +173,8 @@ void requireSameProduct(std::string_view name, const BundleIdentity& installed,
     std::vector<std::string> reasons;
     collectReasons("installed copy", installed, reasons);
     collectReasons("new copy", replacement, reasons);
-    if (installed.bundleID && replacement.bundleID && *installed.bundleID != *replacement.bundleID) {
+    if (installed.bundleID && replacement.bundleID &&
+        *installed.bundleID != *replacement.bundleID) {
         reasons.push_back("bundle ID differs (installed " + *installed.bundleID + ", new " +
                           *replacement.bundleID + ")");
     }
@@ -214,4 +219,4 @@ SignatureCheck signatureStatus(const fs::path& bundle, const StatusTimeouts& tim
     return {SignatureStatus::signedOnly, signer};
 }
 
-}  // namespace vessik::TrustInspector
+} // namespace vessik::TrustInspector

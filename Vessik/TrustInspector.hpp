@@ -58,4 +58,4 @@ std::optional<std::string> signerName(std::string_view report);
 // any other text, so nothing else can reach the requirement language.
 std::optional<std::string> teamRequirementArgument(std::string_view teamID);
 
-}  // namespace vessik::TrustInspector
+} // namespace vessik::TrustInspector

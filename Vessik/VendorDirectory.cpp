@@ -5,9 +5,8 @@
 #include "Vessik/ResourceBundle.hpp"
 #include "Vessik/Text.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace vessik {
@@ -29,7 +28,7 @@ std::vector<VendorInfo> resourceVendors() {
     return file ? VendorDirectory::readVendorList(*file) : std::vector<VendorInfo>{};
 }
 
-}  // namespace
+} // namespace
 
 VendorDirectory::VendorDirectory(std::optional<std::vector<VendorInfo>> vendors)
     : vendors_(vendors ? std::move(*vendors) : resourceVendors()) {}
@@ -63,7 +62,7 @@ std::vector<VendorInfo> VendorDirectory::readVendorList(const fs::path& file) {
             vendors.push_back(std::move(vendor));
         }
     } catch (const std::exception&) {
-        return {};  // one bad entry empties the whole table
+        return {}; // one bad entry empties the whole table
     }
     return vendors;
 }
@@ -104,4 +103,4 @@ std::optional<fs::path> VendorDirectory::managerAppURL(const VendorInfo& vendor)
     return std::nullopt;
 }
 
-}  // namespace vessik
+} // namespace vessik

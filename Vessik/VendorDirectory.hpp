@@ -39,4 +39,4 @@ private:
     std::vector<VendorInfo> vendors_;
 };
 
-}  // namespace vessik
+} // namespace vessik

@@ -3,12 +3,11 @@
 #include "common/SignatureTrust.hpp"
 #include "common/StandinContext.hpp"
 
-#include <plist/plist.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <plist/plist.h>
 #include <stdexcept>
 #include <system_error>
 
@@ -138,7 +137,7 @@ std::string signedMessage(const SignatureInfo& info) {
     return "bramlet-codesign-1\n" + info.identifier + "\n" + trust::hex(info.resourcesHash);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<SignatureInfo> readSignature(const fs::path& bundle) {
     const fs::path file = bundle / signatureFolder / "CodeSignature";
@@ -210,7 +209,8 @@ Verification verifyBundle(const fs::path& bundle) {
     }
     const auto resourcesBytes = readFile(bundle / signatureFolder / "CodeResources");
     const auto sealed = sealedResources(bundle);
-    if (!resourcesBytes || !sealed || trust::digest(*resourcesBytes, "sha256") != info.resourcesHash) {
+    if (!resourcesBytes || !sealed ||
+        trust::digest(*resourcesBytes, "sha256") != info.resourcesHash) {
         result.verdict = Verdict::resourcesChanged;
         return result;
     }
@@ -256,4 +256,4 @@ std::size_t sealedResourceCount(const fs::path& bundle) {
     return sealed ? sealed->size() : 0;
 }
 
-}  // namespace standin::codesign
+} // namespace standin::codesign

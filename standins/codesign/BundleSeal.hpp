@@ -27,7 +27,7 @@ struct SignatureInfo {
     std::vector<std::string> certificatesDer;
     std::string signature;
     std::string resourcesHash;
-    std::string rawBytes;  // the CodeSignature file as read
+    std::string rawBytes; // the CodeSignature file as read
 };
 
 enum class Verdict {
@@ -40,7 +40,7 @@ enum class Verdict {
 
 struct Verification {
     Verdict verdict = Verdict::valid;
-    std::vector<std::string> details;  // "file modified: <path>", ... in path order
+    std::vector<std::string> details; // "file modified: <path>", ... in path order
     std::optional<SignatureInfo> signature;
 };
 
@@ -57,4 +57,4 @@ std::vector<std::filesystem::path> nestedSignedBundles(const std::filesystem::pa
 // The number of resources the seal lists (for the display).
 std::size_t sealedResourceCount(const std::filesystem::path& bundle);
 
-}  // namespace standin::codesign
+} // namespace standin::codesign

@@ -6,7 +6,9 @@ namespace standin::codesign {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Splits into words and one quoted string; std::nullopt on an unterminated or misplaced quote.
 std::optional<std::vector<std::string>> tokens(std::string_view text, std::string& quoted,
@@ -51,7 +53,7 @@ std::optional<std::vector<std::string>> tokens(std::string_view text, std::strin
     return words;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Requirement> parseRequirement(std::string_view text) {
     std::string quoted;
@@ -63,12 +65,12 @@ std::optional<Requirement> parseRequirement(std::string_view text) {
     if (*words == std::vector<std::string>{"notarized"}) {
         return Requirement{Requirement::notarized, {}};
     }
-    const std::vector<std::string> team = {"anchor", "apple", "generic", "and", "certificate",
-                                           "leaf[subject.OU]", "=", "\""};
+    const std::vector<std::string> team = {
+        "anchor", "apple", "generic", "and", "certificate", "leaf[subject.OU]", "=", "\""};
     if (*words == team) {
         return Requirement{Requirement::developerTeam, quoted};
     }
     return std::nullopt;
 }
 
-}  // namespace standin::codesign
+} // namespace standin::codesign

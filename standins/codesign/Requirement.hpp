@@ -12,10 +12,10 @@ namespace standin::codesign {
 
 struct Requirement {
     enum Kind { notarized, developerTeam } kind;
-    std::string teamIdentifier;  // developerTeam only
+    std::string teamIdentifier; // developerTeam only
 };
 
 // std::nullopt when the text is not one of the two forms.
 std::optional<Requirement> parseRequirement(std::string_view text);
 
-}  // namespace standin::codesign
+} // namespace standin::codesign

@@ -11,11 +11,10 @@
 #include "common/SignatureTrust.hpp"
 #include "common/StandinContext.hpp"
 
-#include <plist/plist.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <plist/plist.h>
 
 namespace fs = std::filesystem;
 using namespace standin;
@@ -107,8 +106,7 @@ bool meetsTeamRequirement(const SignatureInfo& info, const std::string& team) {
     // "anchor apple generic": the chain reaches the platform's root (checked by verification
     // already) through a certificate authority of the platform, never a self-made one.
     const trust::Chain chain = trust::evaluateChain(info.certificatesDer);
-    return chain.trusted && chain.commonNames.size() >= 3 &&
-           chain.leafOrganizationalUnit == team;
+    return chain.trusted && chain.commonNames.size() >= 3 && chain.leafOrganizationalUnit == team;
 }
 
 struct PlistFree {
@@ -189,7 +187,7 @@ int display(const std::string& path) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Context context(argc, argv, "/usr/bin/codesign");
@@ -220,7 +218,7 @@ int main(int argc, char** argv) {
             return exitUsage;
         }
         if (requirement->kind != Requirement::developerTeam) {
-            usage();  // the notarization requirement is only taken with --check-notarization
+            usage(); // the notarization requirement is only taken with --check-notarization
         }
         const auto verified = verifyOrReport(args[2], false);
         if (!verified) {

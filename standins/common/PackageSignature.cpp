@@ -42,7 +42,7 @@ std::optional<std::vector<std::string>> certificatesOf(const xmlNode* signature)
     return certificates;
 }
 
-}  // namespace
+} // namespace
 
 PackageSignature checkPackageSignature(const XarFile& package) {
     PackageSignature result;
@@ -117,4 +117,4 @@ bool hasNotarizationTicket(const fs::path& path, const XarFile& package) {
     return subject && bound && *subject == trust::hex(*bound);
 }
 
-}  // namespace standin
+} // namespace standin

@@ -25,13 +25,13 @@ namespace standin {
 
 struct PackageSignature {
     enum class State {
-        unsigned_,  // no signature element
-        invalid,    // the checksum or the signature does not match the TOC
-        untrusted,  // a valid signature whose chain does not reach the trusted root
+        unsigned_, // no signature element
+        invalid,   // the checksum or the signature does not match the TOC
+        untrusted, // a valid signature whose chain does not reach the trusted root
         trusted,
     };
     State state = State::unsigned_;
-    std::vector<std::string> certificatesDer;  // leaf first, as carried
+    std::vector<std::string> certificatesDer; // leaf first, as carried
     trust::Chain chain;
 };
 
@@ -40,4 +40,4 @@ PackageSignature checkPackageSignature(const XarFile& package);
 // Whether a valid ticket of the trusted notary for this package's TOC is stapled to the file.
 bool hasNotarizationTicket(const std::filesystem::path& path, const XarFile& package);
 
-}  // namespace standin
+} // namespace standin

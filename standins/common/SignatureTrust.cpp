@@ -2,6 +2,7 @@
 
 #include "common/TestTrustAnchors.hpp"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -10,8 +11,6 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-
-#include <memory>
 
 namespace standin::trust {
 
@@ -88,7 +87,7 @@ const EVP_MD* digestType(std::string_view algorithm) {
 
 std::unique_ptr<EVP_PKEY, KeyFree> rsaKeyOf(const X509* cert) {
     std::unique_ptr<EVP_PKEY, KeyFree> key(cert ? X509_get_pubkey(const_cast<X509*>(cert))
-                                               : nullptr);
+                                                : nullptr);
     if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) {
         return nullptr;
     }
@@ -101,14 +100,13 @@ bool verifyWith(EVP_PKEY* key, std::string_view data, std::string_view signature
         return false;
     }
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                            signature.size(),
-                            reinterpret_cast<const unsigned char*>(data.data()),
+                            signature.size(), reinterpret_cast<const unsigned char*>(data.data()),
                             data.size()) == 1;
 }
 
 constexpr std::string_view ticketKind = "bramlet-notary-1";
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> base64Decode(std::string_view text) {
     std::string clean;
@@ -191,7 +189,8 @@ Chain evaluateChain(const std::vector<std::string>& certificatesDer) {
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     std::unique_ptr<STACK_OF(X509), StackFree> untrusted(sk_X509_new_null());
     std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
-    if (!root || !store || !untrusted || !ctx || X509_STORE_add_cert(store.get(), root.get()) != 1) {
+    if (!root || !store || !untrusted || !ctx ||
+        X509_STORE_add_cert(store.get(), root.get()) != 1) {
         result.error = "trust store unavailable";
         return result;
     }
@@ -261,4 +260,4 @@ std::optional<std::string> notarizedSubject(std::string_view ticketBytes) {
     return subject;
 }
 
-}  // namespace standin::trust
+} // namespace standin::trust

@@ -27,10 +27,10 @@ std::optional<std::string> digest(std::string_view data, std::string_view algori
 std::string hex(std::string_view bytes);
 
 struct Chain {
-    bool trusted = false;                  // verifies up to the trusted root
-    std::string error;                     // OpenSSL's reason when not trusted
-    std::vector<std::string> commonNames;  // leaf first; the root last when trusted
-    std::string leafOrganizationalUnit;    // the Team ID of a developer certificate
+    bool trusted = false;                 // verifies up to the trusted root
+    std::string error;                    // OpenSSL's reason when not trusted
+    std::vector<std::string> commonNames; // leaf first; the root last when trusted
+    std::string leafOrganizationalUnit;   // the Team ID of a developer certificate
 };
 
 // Evaluates certificatesDer[0] as the leaf, the others as intermediates it may need.
@@ -47,4 +47,4 @@ bool verifyDataSignature(std::string_view leafDer, std::string_view data,
 // The subject of a notarization ticket signed by the trusted notary, or std::nullopt.
 std::optional<std::string> notarizedSubject(std::string_view ticketBytes);
 
-}  // namespace standin::trust
+} // namespace standin::trust

@@ -9,4 +9,4 @@ extern const char* const trustedRootCertificatePem;
 // Stands for the notary service: notarization tickets must be signed by this certificate.
 extern const char* const notaryCertificatePem;
 
-}  // namespace standin
+} // namespace standin

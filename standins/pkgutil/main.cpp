@@ -7,12 +7,11 @@
 #include "common/StandinContext.hpp"
 #include "common/Xml.hpp"
 
-#include <openssl/asn1.h>
-#include <openssl/x509.h>
-
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <openssl/asn1.h>
+#include <openssl/x509.h>
 
 namespace fs = std::filesystem;
 using namespace standin;
@@ -59,9 +58,8 @@ void printChain(const PackageSignature& signature) {
     const auto& names = signature.chain.commonNames;
     for (std::size_t i = 0; i < names.size(); ++i) {
         // The verified chain ends in the trusted root, which the package need not carry.
-        const std::string der = i < signature.certificatesDer.size()
-                                    ? signature.certificatesDer[i]
-                                    : std::string();
+        const std::string der =
+            i < signature.certificatesDer.size() ? signature.certificatesDer[i] : std::string();
         std::cout << "    " << i + 1 << ". " << names[i] << "\n";
         if (!der.empty()) {
             std::cout << "       Expires: " << expiry(der) << "\n";
@@ -72,7 +70,7 @@ void printChain(const PackageSignature& signature) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Context context(argc, argv, "/usr/sbin/pkgutil");
@@ -115,10 +113,9 @@ int main(int argc, char** argv) {
         break;
     }
     const bool developerID = signature.chain.commonNames.front().rfind("Developer ID ", 0) == 0;
-    std::cout << (developerID
-                      ? "   Status: signed by a developer certificate issued by Apple for "
-                        "distribution\n"
-                      : "   Status: signed by a certificate trusted by macOS\n");
+    std::cout << (developerID ? "   Status: signed by a developer certificate issued by Apple for "
+                                "distribution\n"
+                              : "   Status: signed by a certificate trusted by macOS\n");
     printChain(signature);
     return 0;
 }

@@ -19,14 +19,13 @@ namespace {
     std::exit(3);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Context context(argc, argv, "/usr/sbin/spctl");
     context.applyCommonFaults();
     const auto& args = context.args();
-    if (args.size() != 4 || args[0] != "--assess" || args[1] != "--type" ||
-        args[2] != "install") {
+    if (args.size() != 4 || args[0] != "--assess" || args[1] != "--type" || args[2] != "install") {
         std::cerr << "System Policy Basic Usage:\n"
                      "       spctl --assess [--type type] [-v] path ... # assessment\n";
         return 2;

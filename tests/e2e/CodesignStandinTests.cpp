@@ -6,9 +6,8 @@
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/TestCA.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace bramlet::test {
 namespace {
@@ -88,7 +87,7 @@ TEST_F(CodesignStandin, StapledTicketMakesItNotarizedUntilTheSignatureChanges) {
     EXPECT_EQ(verify().exitCode, 0) << "the ticket is not part of the seal";
     EXPECT_EQ(notarization().exitCode, 0);
 
-    BundleSealer::staple(bundle, TestCA::application());  // not the notary's key
+    BundleSealer::staple(bundle, TestCA::application()); // not the notary's key
     EXPECT_EQ(notarization().exitCode, 3);
 
     BundleSealer::staple(bundle);
@@ -211,5 +210,5 @@ TEST_F(CodesignStandin, AcceptsOnlyTheKnownArgumentForms) {
         << "white space between tokens is free";
 }
 
-}  // namespace
-}  // namespace bramlet::test
+} // namespace
+} // namespace bramlet::test

@@ -21,8 +21,8 @@ protected:
     static XarSpec spec(std::string distribution = "<installer-gui-script/>") {
         XarSpec s;
         s.entries.push_back({.path = "Distribution", .content = std::move(distribution)});
-        s.entries.push_back({.path = "Synth.pkg/Payload", .content = "payload",
-                             .encoding = XarEncoding::stored});
+        s.entries.push_back(
+            {.path = "Synth.pkg/Payload", .content = "payload", .encoding = XarEncoding::stored});
         return s;
     }
     static XarSpec signedSpec(const TestIdentity& identity,
@@ -95,9 +95,8 @@ TEST_F(PackageSignatureStandins, NotarizedPackageIsAccepted) {
 TEST_F(PackageSignatureStandins, TamperedPackageFailsBothTools) {
     // A table of contents changed after signing: the signature of the original stays.
     const XarImage original = buildXar(signedSpec(TestCA::installer()));
-    const std::string originalSignature =
-        original.bytes.substr(original.heapOffset + original.signatureOffset,
-                              TestCA::installer().signatureSize());
+    const std::string originalSignature = original.bytes.substr(
+        original.heapOffset + original.signatureOffset, TestCA::installer().signatureSize());
     XarSpec changed = signedSpec(TestCA::installer());
     changed.entries[0].content = "<installer-gui-script minSpecVersion=\"2\"/>";
     changed.signature->sign = [&](std::string_view) { return originalSignature; };
@@ -110,8 +109,8 @@ TEST_F(PackageSignatureStandins, TamperedPackageFailsBothTools) {
     EXPECT_EQ(spctl().exitCode, 3);
 
     // The stored checksum itself changed.
-    XarImage flipped = PackageSigner::write(package, signedSpec(TestCA::installer()),
-                                            PackageSigner::notarized);
+    XarImage flipped =
+        PackageSigner::write(package, signedSpec(TestCA::installer()), PackageSigner::notarized);
     flipped.bytes[flipped.heapOffset] ^= 1;
     writeFile(package, flipped.bytes);
     EXPECT_EQ(pkgutil().exitCode, 1);
@@ -157,14 +156,14 @@ TEST_F(PackageSignatureStandins, AcceptOnlyTheKnownArgumentForms) {
              {"--check-signature"}, {"--check-signature", p, p}, {"--payload-files", p}, {p}}) {
         EXPECT_EQ(run("/usr/sbin/pkgutil", args).exitCode, 1);
     }
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--assess", p},
-             {"--assess", "--type", "execute", p},
-             {"--type", "install", "--assess", p},
-             {"--assess", "--type", "install", p, p}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--assess", p},
+                                               {"--assess", "--type", "execute", p},
+                                               {"--type", "install", "--assess", p},
+                                               {"--assess", "--type", "install", p, p}}) {
         EXPECT_EQ(run("/usr/sbin/spctl", args).exitCode, 2);
     }
 }
 
-}  // namespace
-}  // namespace bramlet::test
+} // namespace
+} // namespace bramlet::test

@@ -42,10 +42,9 @@ protected:
 
     // Forces the Nth codesign run to answer with this exit status and report.
     void codesignAnswers(int call, int exitCode, const std::string& report) {
-        mac.setFaults("codesign", nlohmann::json{{"failCall", call},
-                                                 {"exitCode", exitCode},
-                                                 {"stderr", report}}
-                                      .dump());
+        mac.setFaults(
+            "codesign",
+            nlohmann::json{{"failCall", call}, {"exitCode", exitCode}, {"stderr", report}}.dump());
     }
 };
 
@@ -58,8 +57,9 @@ TEST_F(TrustInspection, UnsignedBundle) {
               "Unsigned, or changed since it was signed. Drag it manually if you trust it. "
               "codesign failed (1) \u2014 " +
                   bundle.string() + ": code object is not signed at all");
-    EXPECT_EQ(TrustInspector::bundleIdentity(bundle, false),
-              (BundleIdentity{"com.kettle.synth", std::nullopt, "signature is missing or invalid"}));
+    EXPECT_EQ(
+        TrustInspector::bundleIdentity(bundle, false),
+        (BundleIdentity{"com.kettle.synth", std::nullopt, "signature is missing or invalid"}));
     EXPECT_EQ(TrustInspector::bundleIdentity(bundle, true),
               (BundleIdentity{"com.kettle.synth", std::nullopt, "signature has no Team ID"}));
 }
@@ -125,16 +125,24 @@ TEST_F(TrustInspection, TeamIDOnlyAfterItsRequirementPassed) {
         BundleIdentity identity;
         int codesignRuns;
     } cases[] = {
-        {"report names another team", "TeamIdentifier=MRW9Q3Z1X5\n",
-         {"com.kettle.synth", std::nullopt, "Team ID MRW9Q3Z1X5 could not be verified"}, 2},
-        {"spaces around the line", "\t  TeamIdentifier=KTL4A7B2C9  \n",
-         {"com.kettle.synth", "KTL4A7B2C9", ""}, 2},
-        {"lower case, then not set", "TeamIdentifier=ktl4a7b2c9\nTeamIdentifier=not set\n",
-         {"com.kettle.synth", std::nullopt, "signature has no Team ID"}, 1},
+        {"report names another team",
+         "TeamIdentifier=MRW9Q3Z1X5\n",
+         {"com.kettle.synth", std::nullopt, "Team ID MRW9Q3Z1X5 could not be verified"},
+         2},
+        {"spaces around the line",
+         "\t  TeamIdentifier=KTL4A7B2C9  \n",
+         {"com.kettle.synth", "KTL4A7B2C9", ""},
+         2},
+        {"lower case, then not set",
+         "TeamIdentifier=ktl4a7b2c9\nTeamIdentifier=not set\n",
+         {"com.kettle.synth", std::nullopt, "signature has no Team ID"},
+         1},
         // A quote would end the requirement's string and let the rest be read as requirement
         // language; such a value never reaches the tool.
-        {"quote in the value", "TeamIdentifier=KTL4A7B2C9\" or anchor trusted \"\n",
-         {"com.kettle.synth", std::nullopt, "signature has no Team ID"}, 1},
+        {"quote in the value",
+         "TeamIdentifier=KTL4A7B2C9\" or anchor trusted \"\n",
+         {"com.kettle.synth", std::nullopt, "signature has no Team ID"},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +166,7 @@ TEST_F(TrustInspection, SignerLineChoice) {
     for (const auto& [report, summary] : cases) {
         SCOPED_TRACE(report);
         fs::remove(mac.standinState() / "calls.log");
-        codesignAnswers(3, 0, report);  // the identity report is the third run
+        codesignAnswers(3, 0, report); // the identity report is the third run
         EXPECT_EQ(TrustInspector::assessBundle(bundle), summary);
     }
     fs::remove(mac.standinState() / "calls.log");
@@ -248,5 +256,5 @@ TEST_F(PackageTrust, OtherCertificateThatPassesTheAssessment) {
     EXPECT_EQ(mac.callCount("spctl"), 1);
 }
 
-}  // namespace
-}  // namespace bramlet::test
+} // namespace
+} // namespace bramlet::test

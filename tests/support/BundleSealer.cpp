@@ -2,10 +2,9 @@
 
 #include "tests/support/MacRoot.hpp"
 
-#include <plist/plist.h>
-
 #include <cstdlib>
 #include <memory>
+#include <plist/plist.h>
 #include <stdexcept>
 
 namespace bramlet::test::BundleSealer {
@@ -83,7 +82,7 @@ std::string codeResources(const fs::path& bundle) {
     return toXml(root.get());
 }
 
-}  // namespace
+} // namespace
 
 void sign(const fs::path& bundle, const TestIdentity* identity,
           std::optional<std::string> identifier) {
@@ -107,8 +106,7 @@ void sign(const fs::path& bundle, const TestIdentity* identity,
             plist_array_append_item(certificates, dataNode(der));
         }
         plist_dict_set_item(record.get(), "certificates", certificates);
-        const std::string message =
-            "bramlet-codesign-1\n" + id + "\n" + TestCA::hex(resourcesHash);
+        const std::string message = "bramlet-codesign-1\n" + id + "\n" + TestCA::hex(resourcesHash);
         plist_dict_set_item(record.get(), "signature", dataNode(identity->signData(message)));
     }
     writeFile(folder / "CodeResources", resources);
@@ -116,9 +114,10 @@ void sign(const fs::path& bundle, const TestIdentity* identity,
 }
 
 void staple(const fs::path& bundle, const TestIdentity& signer) {
-    const std::string signature = readFile(bundle / "Contents" / "_CodeSignature" / "CodeSignature");
+    const std::string signature =
+        readFile(bundle / "Contents" / "_CodeSignature" / "CodeSignature");
     writeFile(bundle / "Contents" / "CodeResources",
               TestCA::notarizationTicket(TestCA::sha256(signature), signer));
 }
 
-}  // namespace bramlet::test::BundleSealer
+} // namespace bramlet::test::BundleSealer

@@ -24,4 +24,4 @@ void sign(const std::filesystem::path& bundle, const TestIdentity* identity,
 // Staples a notarization ticket bound to the bundle's current signature.
 void staple(const std::filesystem::path& bundle, const TestIdentity& signer = TestCA::notary());
 
-}  // namespace bramlet::test::BundleSealer
+} // namespace bramlet::test::BundleSealer

@@ -13,9 +13,8 @@ void sign(XarSpec& spec, const TestIdentity& identity) {
     spec.signature = XarSignature{
         .size = identity.signatureSize(),
         .certificatesDer = identity.certificateChainDer(),
-        .sign = [signer, algorithm](std::string_view checksum) {
-            return signer->signDigest(algorithm, checksum);
-        },
+        .sign = [signer, algorithm](
+                    std::string_view checksum) { return signer->signDigest(algorithm, checksum); },
     };
 }
 
@@ -38,4 +37,4 @@ XarImage write(const std::filesystem::path& path, const XarSpec& spec, Stapling 
     return image;
 }
 
-}  // namespace bramlet::test::PackageSigner
+} // namespace bramlet::test::PackageSigner

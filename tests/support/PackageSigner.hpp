@@ -19,7 +19,8 @@ namespace bramlet::test::PackageSigner {
 void sign(XarSpec& spec, const TestIdentity& identity);
 
 // The notarization ticket trailer that binds to this archive's table of contents.
-std::string notarizationTrailer(const XarImage& image, const TestIdentity& signer = TestCA::notary());
+std::string notarizationTrailer(const XarImage& image,
+                                const TestIdentity& signer = TestCA::notary());
 
 enum Stapling { notStapled, notarized };
 
@@ -27,4 +28,4 @@ enum Stapling { notStapled, notarized };
 // (its `bytes` include the trailer).
 XarImage write(const std::filesystem::path& path, const XarSpec& spec, Stapling stapling);
 
-}  // namespace bramlet::test::PackageSigner
+} // namespace bramlet::test::PackageSigner

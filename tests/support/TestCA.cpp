@@ -2,14 +2,13 @@
 
 #include "tests/support/XarWriter.hpp"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-
-#include <memory>
 #include <stdexcept>
 
 namespace bramlet::test {
@@ -86,7 +85,7 @@ TestIdentity make(const char* cert, const char* key, std::vector<const char*> in
                         std::move(teamID)};
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> TestIdentity::certificateChainDer() const {
     std::vector<std::string> chain{derOf(certificatePem)};
@@ -169,13 +168,17 @@ const TestIdentity& rogueApplication() {
 }
 
 const TestIdentity& notary() {
-    static const TestIdentity identity =
-        make(fixtures::notaryCertificate, fixtures::notaryKey, {}, "Bramlet Test Notary Service", "");
+    static const TestIdentity identity = make(fixtures::notaryCertificate, fixtures::notaryKey, {},
+                                              "Bramlet Test Notary Service", "");
     return identity;
 }
 
-std::string sha256(std::string_view data) { return digestWith(data, EVP_sha256()); }
-std::string sha1(std::string_view data) { return digestWith(data, EVP_sha1()); }
+std::string sha256(std::string_view data) {
+    return digestWith(data, EVP_sha256());
+}
+std::string sha1(std::string_view data) {
+    return digestWith(data, EVP_sha1());
+}
 
 std::string hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -197,5 +200,5 @@ std::string notarizationTicket(std::string_view subjectSha256, const TestIdentit
     return ticket.dump();
 }
 
-}  // namespace TestCA
-}  // namespace bramlet::test
+} // namespace TestCA
+} // namespace bramlet::test

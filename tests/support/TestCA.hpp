@@ -4,8 +4,8 @@
 //   TestCA::installer()          Developer ID Installer: Kettle Audio (KTL4A7B2C9)
 //   TestCA::application()        Developer ID Application: Kettle Audio (KTL4A7B2C9)
 //   TestCA::otherApplication()   Developer ID Application: Marrow Sound (MRW9Q3Z1X5)
-//   TestCA::macDeveloper()       Mac Developer: Kettle Audio (KTL4A7B2C9), trusted, not Developer ID
-//   TestCA::rogueInstaller()     the installer name again, issued by a root nobody trusts
+//   TestCA::macDeveloper()       Mac Developer: Kettle Audio (KTL4A7B2C9), trusted, not Developer
+//   ID TestCA::rogueInstaller()     the installer name again, issued by a root nobody trusts
 //   TestCA::rogueApplication()   the application name again, likewise
 #pragma once
 
@@ -36,15 +36,15 @@ extern const char* const rogueinstallerCertificate;
 extern const char* const rogueinstallerKey;
 extern const char* const rogueapplicationCertificate;
 extern const char* const rogueapplicationKey;
-}  // namespace fixtures
+} // namespace fixtures
 
 // One signing identity: its certificate and key, and the intermediates a signature carries.
 struct TestIdentity {
     const char* certificatePem;
     const char* keyPem;
     std::vector<const char*> intermediatesPem;
-    std::string commonName;  // "Developer ID Installer: Kettle Audio (KTL4A7B2C9)"
-    std::string teamID;      // the certificate's OU
+    std::string commonName; // "Developer ID Installer: Kettle Audio (KTL4A7B2C9)"
+    std::string teamID;     // the certificate's OU
 
     // DER of the leaf, then of the intermediates: what a signature carries.
     std::vector<std::string> certificateChainDer() const;
@@ -74,6 +74,6 @@ std::string hex(std::string_view bytes);
 // what was notarized, signed by the test notary; `signer` lets a test forge one with another key.
 std::string notarizationTicket(std::string_view subjectSha256,
                                const TestIdentity& signer = notary());
-}  // namespace TestCA
+} // namespace TestCA
 
-}  // namespace bramlet::test
+} // namespace bramlet::test

@@ -14,12 +14,12 @@ TEST(PackageInspectorPaths, PathInsideFolder) {
     } cases[] = {
         {"/private/tmp/x/Synth.pkg", "/private/tmp", true},
         {"/private/tmp/x/Synth.pkg", "/private/tmp/", true},
-        {"/Private/TMP/x/Synth.pkg", "/private/tmp", true},        // letter case ignored
+        {"/Private/TMP/x/Synth.pkg", "/private/tmp", true},          // letter case ignored
         {"/private/var/../tmp/./x/Synth.pkg", "/private/tmp", true}, // detour through ".."
         {"/private/tmp/Ä.pkg", "/PRIVATE/TMP", true},
         {"/Library/Audio/Plug-Ins/VST3/x.vst3", "/Library/Audio/Plug-Ins/VST3", true},
         {"/Library/Audio/Plug-Ins/VST30/x.vst3", "/Library/Audio/Plug-Ins/VST3", false},
-        {"/private/tmp", "/private/tmp", false},                    // not inside itself
+        {"/private/tmp", "/private/tmp", false}, // not inside itself
         {"/private/tmp/", "/private/tmp", false},
         {"/private/tmp/../etc/passwd", "/private/tmp", false},
         {"/private", "/private/tmp", false},
@@ -31,5 +31,5 @@ TEST(PackageInspectorPaths, PathInsideFolder) {
     }
 }
 
-}  // namespace
-}  // namespace bramlet::test
+} // namespace
+} // namespace bramlet::test

@@ -7,14 +7,11 @@
 #include "Vessik/Text.hpp"
 #include "tests/support/MacRoot.hpp"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
-
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
-
-#include <limits>
 
 namespace bramlet::test {
 namespace {
@@ -28,7 +25,7 @@ protected:
     fs::path runFolder = mac.tmp() / "run";
     fs::path downloads = mac.home() / "Downloads";
     std::vector<std::string> log;
-    int stopAfter = -1;  // stop test answers yes from this call on (-1: never)
+    int stopAfter = -1; // stop test answers yes from this call on (-1: never)
     int stopCalls = 0;
 
     void SetUp() override { fs::create_directories(runFolder); }
@@ -57,9 +54,9 @@ TEST_F(Staging, CopiesPackagesAndBundlesIntoNumberedFolders) {
     fs::create_symlink("MacOS/Synth", bundle / "Contents/Alias");
     writeFile(mac.tmp() / "plugin-zip-1/Unzipped.pkg", "xar!");
 
-    const auto staged = stage({plan(mac.tmp() / "plugin-zip-1/Unzipped.pkg", "Unzipped"),
-                               plan(downloads / "Synth.pkg", "Synth"),
-                               plan(bundle, "Synth bundle")});
+    const auto staged =
+        stage({plan(mac.tmp() / "plugin-zip-1/Unzipped.pkg", "Unzipped"),
+               plan(downloads / "Synth.pkg", "Synth"), plan(bundle, "Synth bundle")});
     ASSERT_EQ(staged.size(), 3u);
     EXPECT_EQ(staged[0].stagedPath, std::nullopt) << "already in the temporary folder";
     EXPECT_EQ(staged[1].stagedPath, (runFolder / "1/Synth.pkg").string());
@@ -93,7 +90,7 @@ TEST_F(Staging, StopBetweenPlansLeavesTheRestUnchanged) {
     for (const char* name : {"A.pkg", "B.pkg", "C.pkg"}) {
         writeFile(downloads / name, name);
     }
-    stopAfter = 1;  // the stop is requested while the first copy is made
+    stopAfter = 1; // the stop is requested while the first copy is made
     const auto staged = stage({plan(downloads / "A.pkg", "A"), plan(downloads / "B.pkg", "B"),
                                plan(downloads / "C.pkg", "C")});
     ASSERT_EQ(staged.size(), 3u);
@@ -109,14 +106,15 @@ TEST_F(Staging, TooLargeForTheFreeSpaceIsLoggedAndKeepsTheOriginal) {
     FileManager files = FileManager::standard();
     std::int64_t free = 0;
     files.availableCapacity = [&](const fs::path&) { return free; };
-    for (std::int64_t offered : {PluginConstants::diskHeadroomBytes + 999,
-                                 std::numeric_limits<std::int64_t>::min()}) {
+    for (std::int64_t offered :
+         {PluginConstants::diskHeadroomBytes + 999, std::numeric_limits<std::int64_t>::min()}) {
         free = offered;
         log.clear();
         const auto staged = stage({plan(downloads / "Big.pkg", "Big Synth")}, files);
         EXPECT_EQ(staged[0].stagedPath, std::nullopt);
-        EXPECT_EQ(log, std::vector<std::string>{
-                           "Not enough free space to copy Big Synth. Trying the original instead."});
+        EXPECT_EQ(log,
+                  std::vector<std::string>{
+                      "Not enough free space to copy Big Synth. Trying the original instead."});
         EXPECT_FALSE(fs::exists(runFolder / "0"));
     }
     free = PluginConstants::diskHeadroomBytes + 1000;
@@ -169,7 +167,7 @@ TEST_F(Staging, ItemSizeOfFilesFoldersAndLinks) {
     const fs::path bundle = downloads / "Synth.component";
     writeFile(bundle / "Contents/Info.plist", "12345");
     writeFile(bundle / "Contents/.hidden", "123");
-    fs::create_symlink("Info.plist", bundle / "Contents/Alias");  // counts as its 10-byte self
+    fs::create_symlink("Info.plist", bundle / "Contents/Alias"); // counts as its 10-byte self
     EXPECT_EQ(PackageStaging::itemSize(bundle), 5 + 3 + 10);
     EXPECT_EQ(PackageInspector::directorySize(bundle), 5 + 3 + 10);
     EXPECT_EQ(PackageStaging::itemSize(bundle / "Contents/Info.plist"), 5);
@@ -216,7 +214,6 @@ TEST_F(Staging, ReadabilityProbesTheInfoPlistOfAFolder) {
     EXPECT_TRUE(PackageStaging::isReadable(downloads / "Empty.pkg"));
     EXPECT_FALSE(PackageStaging::isReadable(downloads / "Bare.vst3"));
     EXPECT_FALSE(PackageStaging::isReadable(downloads / "Missing.pkg"));
-
 }
 
 // Permission answers depend on who asks, so this case runs as an ordinary user in a child
@@ -254,5 +251,5 @@ TEST(StagingChild, ReadabilityAsAnOrdinaryUser) {
     EXPECT_FALSE(PackageStaging::isReadable(downloads / "Closed.vst3"));
 }
 
-}  // namespace
-}  // namespace bramlet::test
+} // namespace
+} // namespace bramlet::test

@@ -19,8 +19,9 @@ TEST(TextLines, TrimsHorizontalSpaceOnly) {
     EXPECT_EQ(trimmedHorizontalSpace(" \t\xC2\xA0x y\xE2\x80\x83\xE3\x80\x80"), "x y");
     EXPECT_EQ(trimmedHorizontalSpace("\vx\f"), "\vx\f");
     EXPECT_EQ(trimmedHorizontalSpace(" \t "), "");
-    EXPECT_EQ(trimmedHorizontalSpace("\xC3\xA0"), "\xC3\xA0") << "not a space, though it ends in A0";
+    EXPECT_EQ(trimmedHorizontalSpace("\xC3\xA0"), "\xC3\xA0")
+        << "not a space, though it ends in A0";
 }
 
-}  // namespace
-}  // namespace bramlet::test
+} // namespace
+} // namespace bramlet::test

@@ -12,8 +12,8 @@ TEST(TrustReports, TeamIdentifierIsTheFirstValidLine) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"Identifier=x\nTeamIdentifier=KTL4A7B2C9\n", "KTL4A7B2C9"},
         {"TeamIdentifier=not set\nTeamIdentifier=AB12\n", "AB12"},
-        {"   \tTeamIdentifier=AB12  \n", "AB12"},  // the line is trimmed
-        {"TeamIdentifier=ab12\n", std::nullopt},    // lower case is no Team ID
+        {"   \tTeamIdentifier=AB12  \n", "AB12"}, // the line is trimmed
+        {"TeamIdentifier=ab12\n", std::nullopt},  // lower case is no Team ID
         {"TeamIdentifier=AB 12\n", std::nullopt},
         {"TeamIdentifier=\n", std::nullopt},
         {"TeamIdentifier=AB\"12\nTeamIdentifier=CD34\n", "CD34"},
@@ -85,5 +85,5 @@ TEST(TrustReports, SameProductListsEveryReasonInOrder) {
     }
 }
 
-}  // namespace
-}  // namespace bramlet::test
+} // namespace
+} // namespace bramlet::test

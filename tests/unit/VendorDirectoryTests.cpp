@@ -6,10 +6,9 @@
 #include "Vessik/VendorDirectory.hpp"
 #include "tests/support/MacRoot.hpp"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <csignal>
 #include <unistd.h>
 
 namespace bramlet::test {
@@ -20,7 +19,9 @@ using vessik::VendorInfo;
 
 VendorInfo vendor(std::string id, std::vector<std::string> prefixes,
                   std::vector<std::string> managerPaths = {}) {
-    return VendorInfo{.id = id, .name = id, .bundleIDPrefixes = std::move(prefixes),
+    return VendorInfo{.id = id,
+                      .name = id,
+                      .bundleIDPrefixes = std::move(prefixes),
                       .downloadsURL = "https://example.com/" + id,
                       .managerAppPaths = std::move(managerPaths)};
 }
@@ -39,16 +40,13 @@ TEST(VendorDirectory, LongestPrefixWinsAndTiesGoToTheEarlierEntry) {
         vendor("D", {"org.same", "org.same.longer.than.any.identifier.we.ask.for"}),
     });
     const std::pair<std::optional<std::string_view>, std::optional<std::string>> cases[] = {
-        {"com.abc.synth.pro", "B"},  // longer than A's prefix; B's comes before C's
-        {"com.abc.fx", "A"},
-        {"COM.ABC.FX", "A"},        // compared lower-cased
-        {"com.abcd.x", "A"},        // a plain text prefix, no dot boundary
-        {"org.same.tool", "C"},     // equally long: the earlier vendor
-        {"org.same", "C"},
-        {"com.ab", std::nullopt},   // the prefix is longer than the identifier
-        {"net.other", std::nullopt},
-        {"", std::nullopt},
-        {std::nullopt, std::nullopt},
+        {"com.abc.synth.pro", "B"}, // longer than A's prefix; B's comes before C's
+        {"com.abc.fx", "A"},         {"COM.ABC.FX", "A"}, // compared lower-cased
+        {"com.abcd.x", "A"},                              // a plain text prefix, no dot boundary
+        {"org.same.tool", "C"},                           // equally long: the earlier vendor
+        {"org.same", "C"},           {"com.ab", std::nullopt}, // the prefix is longer than the
+                                                               // identifier
+        {"net.other", std::nullopt}, {"", std::nullopt},       {std::nullopt, std::nullopt},
     };
     for (const auto& [bundleID, expected] : cases) {
         SCOPED_TRACE(bundleID.value_or("<absent>"));
@@ -77,9 +75,9 @@ TEST(VendorDirectory, ManagerApplicationIsTheFirstPathThatExists) {
     writeFile(mac.path("/Applications/Two.app/Contents/Info.plist"), "");
     fs::create_symlink(mac.path("/Applications/Two.app"), mac.path("/Applications/Link.app"));
     const VendorDirectory directory(std::vector<VendorInfo>{});
-    EXPECT_EQ(directory.managerAppURL(vendor("v", {}, {"/Applications/Missing.app",
-                                                       "/Applications/One.app",
-                                                       "/Applications/Two.app"})),
+    EXPECT_EQ(directory.managerAppURL(vendor(
+                  "v", {},
+                  {"/Applications/Missing.app", "/Applications/One.app", "/Applications/Two.app"})),
               mac.path("/Applications/One.app"));
     EXPECT_EQ(directory.managerAppURL(vendor("v", {}, {"/Applications/Link.app"})),
               mac.path("/Applications/Link.app"));
@@ -161,8 +159,7 @@ TEST(ResourceBundle, CandidatesFollowTheBundleLayout) {
     fs::create_directories(app / "Contents/Resources");
     const fs::path exe = app / "Contents/MacOS/Bramlet";
     EXPECT_EQ(vessik::ResourceBundle::candidateFolders(exe, exe),
-              (std::vector<fs::path>{app / "Contents/Resources", app / "Contents/Resources",
-                                     app}));
+              (std::vector<fs::path>{app / "Contents/Resources", app / "Contents/Resources", app}));
     EXPECT_EQ(vessik::ResourceBundle::locate(vessik::ResourceBundle::candidateFolders(exe, exe)),
               std::nullopt);
 
@@ -234,5 +231,5 @@ TEST(ResourceBundle, MissingBundleIsFatal) {
         << out.stderrData;
 }
 
-}  // namespace
-}  // namespace bramlet::test
+} // namespace
+} // namespace bramlet::test
