@@ -75,7 +75,13 @@ InstallPlan stagePlan(std::size_t position, InstallPlan plan, const StopTest& st
     }
     const fs::path source = plan.packagePath;
     const fs::path folder = stagingRoot / std::to_string(position);
-    const fs::path destination = folder / fs::path(plan.packagePath).filename();
+    // The last path component as a URL gives it: a folder written with a trailing "/" keeps
+    // its name.
+    std::string name = plan.packagePath;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    const fs::path destination = folder / fs::path(name).filename();
     try {
         const std::int64_t size = itemSize(source);
         const std::int64_t free = files.availableCapacity(stagingRoot);

@@ -133,6 +133,25 @@ std::optional<std::map<std::string, Resource>> sealedResources(const fs::path& b
     return resources;
 }
 
+// Whether the link at `relative` (from the bundle folder) leads to a place inside the bundle.
+bool staysInside(const std::string& relative, const std::string& target) {
+    if (target.empty() || target.front() == '/') {
+        return false;
+    }
+    int depth = 0;
+    const fs::path where = fs::path(relative).parent_path() / target;
+    for (const auto& part : where) {
+        if (part == "..") {
+            if (--depth < 0) {
+                return false;
+            }
+        } else if (part != "." && !part.empty()) {
+            ++depth;
+        }
+    }
+    return true;
+}
+
 std::string signedMessage(const SignatureInfo& info) {
     return "bramlet-codesign-1\n" + info.identifier + "\n" + trust::hex(info.resourcesHash);
 }
@@ -215,6 +234,12 @@ Verification verifyBundle(const fs::path& bundle) {
         return result;
     }
     const auto onDisk = resourcesOnDisk(bundle);
+    for (const auto& [name, resource] : onDisk) {
+        if (resource.kind == Resource::link && !staysInside(name, resource.value)) {
+            result.verdict = Verdict::linkOutside;
+            return result;
+        }
+    }
     for (const auto& [name, resource] : *sealed) {
         auto found = onDisk.find(name);
         if (found == onDisk.end()) {

@@ -36,6 +36,7 @@ enum class Verdict {
     invalidSignature, // unreadable CodeSignature, or the signature does not match
     untrusted,        // the certificate chain does not reach the trusted root
     resourcesChanged, // "a sealed resource is missing or invalid"
+    linkOutside,      // a link that is absolute or leads out of the bundle, refused as on macOS
 };
 
 struct Verification {

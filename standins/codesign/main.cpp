@@ -62,6 +62,9 @@ std::optional<Verification> verifyOrReport(const std::string& path, bool deep) {
         case Verdict::resourcesChanged:
             std::cerr << shown << ": a sealed resource is missing or invalid\n";
             break;
+        case Verdict::linkOutside:
+            std::cerr << shown << ": invalid destination for symbolic link in bundle\n";
+            break;
         }
         if (!subcomponent.empty()) {
             std::cerr << "In subcomponent: " << subcomponent << "\n";

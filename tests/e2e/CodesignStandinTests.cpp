@@ -173,6 +173,19 @@ TEST_F(CodesignStandin, DeepVerificationReachesNestedCode) {
         << out.stderrData;
 }
 
+TEST_F(CodesignStandin, LinksThatLeaveTheBundleAreRefusedEvenWhenSealed) {
+    for (const char* target : {"/etc/passwd", "../../Other.vst3", "Resources/../../../x"}) {
+        SCOPED_TRACE(target);
+        fs::remove(bundle / "Contents/Alias");
+        fs::create_symlink(target, bundle / "Contents/Alias");
+        BundleSealer::sign(bundle, &TestCA::application());
+        const Output out = verify();
+        EXPECT_EQ(out.exitCode, 1);
+        EXPECT_EQ(out.stderrData,
+                  bundle.string() + ": invalid destination for symbolic link in bundle\n");
+    }
+}
+
 TEST_F(CodesignStandin, CertificateOfAnUntrustedRootFails) {
     BundleSealer::sign(bundle, &TestCA::rogueApplication());
     const Output out = verify();
