@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
 #include <string>
 #include <system_error>
 
@@ -27,7 +30,18 @@ Bundle bundleOf(const fs::path& executable) {
 
 fs::path mainExecutable() {
     std::error_code ec;
+#ifdef __APPLE__
+    std::uint32_t size = 0;
+    ::_NSGetExecutablePath(nullptr, &size);
+    std::string path(size, '\0');
+    if (::_NSGetExecutablePath(path.data(), &size) != 0) {
+        return {};
+    }
+    path.resize(std::char_traits<char>::length(path.c_str()));
+    return fs::canonical(path, ec);
+#else
     return fs::read_symlink("/proc/self/exe", ec);
+#endif
 }
 
 // The file that holds this library's code: the executable it was linked into, or a shared
