@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vessik::MachOInspector {
@@ -73,6 +74,14 @@ BinaryArchitecture fatArchitecture(std::string_view bytes, std::size_t stride) {
     return BinaryArchitecture::unknown;
 }
 
+// Readable by this process, links followed. A FIFO or device counts as not readable: reading one
+// could block or have effects, and it is no executable.
+bool isReadableRegularFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
+}
+
 } // namespace
 
 BinaryArchitecture headerArchitecture(std::string_view bytes) {
@@ -122,7 +131,7 @@ BinaryArchitecture bundleArchitecture(const std::filesystem::path& bundle) {
     if (std::optional<std::string> name =
             Versioning::infoPlistValue(bundle, "CFBundleExecutable")) {
         const std::filesystem::path executable = folder / *name;
-        if (::access(executable.c_str(), R_OK) == 0)
+        if (isReadableRegularFile(executable))
             return fileArchitecture(executable);
     }
 

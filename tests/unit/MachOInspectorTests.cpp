@@ -173,6 +173,14 @@ TEST_F(MachOFiles, BundleWithoutUsableExecutableNameScansVisibleRegularFiles) {
                                                 {.cpuType = MachOBytes::cpuArm64}}));
     EXPECT_EQ(MachOInspector::bundleArchitecture(bundle), universal);
 
+    // A FIFO by the executable's name is not readable: the scan goes on to the other files.
+    fs::path fifoNamed =
+        BundleBuilder(mac.tmp() / "Fifo.vst3").value("CFBundleExecutable", "Pipe").build();
+    fs::create_directories(fifoNamed / "Contents/MacOS");
+    ASSERT_EQ(::mkfifo((fifoNamed / "Contents/MacOS/Pipe").c_str(), 0600), 0);
+    writeFile(fifoNamed / "Contents/MacOS/Synth", MachOBytes::thin(MachOBytes::cpuArm64));
+    EXPECT_EQ(MachOInspector::bundleArchitecture(fifoNamed), appleSilicon);
+
     fs::path noPlist = mac.tmp() / "NoPlist.vst";
     writeFile(noPlist / "Contents/MacOS/Synth", MachOBytes::thin(MachOBytes::cpuX86_64));
     EXPECT_EQ(MachOInspector::bundleArchitecture(noPlist), intelOnly);

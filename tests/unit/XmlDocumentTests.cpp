@@ -27,7 +27,7 @@ std::vector<std::string> names(const std::vector<XmlElement>& elements) {
 TEST(XmlDocument, ReadsElementsAttributesAndText) {
     XmlDocument doc =
         XmlDocument::parse("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY who \"plug&#45;in\">]>\n"
-                           "<r a=\"1\" empty=\"\" x:q=\"ns\" xmlns:x=\"urn:x\">"
+                           "<r a=\"1\" empty=\"\" x:q=\"ns\" xmlns:x=\"urn:x\" amp=\"a&amp;b&#38;c&lt;&who;\">"
                            "<b id=\"1\">one <![CDATA[<two>]]> <i>three</i> &amp; &who;</b>"
                            "<!-- skipped --><c/><b id=\"2\"/></r>");
     XmlElement root = doc.root();
@@ -36,6 +36,7 @@ TEST(XmlDocument, ReadsElementsAttributesAndText) {
     EXPECT_EQ(root.attribute("empty"), "");
     EXPECT_EQ(root.attribute("missing"), std::nullopt);
     EXPECT_EQ(root.attribute("x:q"), "ns");
+    EXPECT_EQ(root.attribute("amp"), "a&b&c<plug-in");
     EXPECT_EQ(names(root.children()), (std::vector<std::string>{"b#1", "c", "b#2"}));
     EXPECT_EQ(names(root.children("b")), (std::vector<std::string>{"b#1", "b#2"}));
     ASSERT_TRUE(root.firstChild("b"));
@@ -92,6 +93,67 @@ TEST(XmlDocument, ElementsStayValidWhenTheDocumentMoves) {
     documents.push_back(std::move(doc));
     EXPECT_EQ(b.text(), "kept");
     EXPECT_EQ(documents[0].root().firstChild("b"), b);
+}
+
+// Records every event as one line of text.
+class Recorder final : public vessik::XmlStreamHandler {
+public:
+    std::string events;
+    void startElement(std::string_view name, std::string_view uri,
+                      const vessik::XmlStreamAttributes& attributes) override {
+        events += "<" + std::string(name);
+        if (!uri.empty())
+            events += "{" + std::string(uri) + "}";
+        if (auto style = attributes("style"))
+            events += " style=" + *style;
+        if (auto prefixed = attributes("x:a"))
+            events += " x:a=" + *prefixed;
+        events += ">";
+    }
+    void endElement() override { events += "</>"; }
+    void text(std::string_view characters) override { events += characters; }
+};
+
+TEST(XmlStream, DeliversElementsAttributesAndTextInDocumentOrder) {
+    Recorder recorder;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(
+        vessik::streamXml("<?xml version=\"1.0\"?><!-- c --><?pi x?><r xmlns:x=\"urn:x\">"
+                          "<e style=\"a&amp;b&#38;c&lt;\" x:a=\"1\"> t <![CDATA[<c>]]>&#65;</e>"
+                          "<x:n/><d xmlns=\"urn:d\"/></r>",
+                          recorder));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(recorder.events,
+              "<r><e style=a&b&c< x:a=1> t <c>A</><x:n{urn:x}></><d{urn:d}></></>");
+}
+
+TEST(XmlStream, LeavesDocumentTypesToTheTreeAndReportsErrorsQuietly) {
+    Recorder recorder;
+    EXPECT_FALSE(vessik::streamXml("<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", recorder));
+    EXPECT_EQ(recorder.events, "");
+
+    ::testing::internal::CaptureStderr();
+    for (std::string broken : {"", "<r>", "<r>&undeclared;</r>", "<a/><b/>"}) {
+        std::string tree;
+        try {
+            XmlDocument::parse(broken);
+        } catch (const XmlParseError& e) {
+            tree = e.what();
+        }
+        Recorder events;
+        EXPECT_THROW(
+            {
+                try {
+                    vessik::streamXml(broken, events);
+                } catch (const XmlParseError& e) {
+                    EXPECT_EQ(std::string(e.what()), tree) << broken;
+                    throw;
+                }
+            },
+            XmlParseError)
+            << broken;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
