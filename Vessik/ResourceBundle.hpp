@@ -7,6 +7,8 @@
 // bundle that holds the library's code, the main bundle's own folder. The main bundle of an
 // executable ".../X.app/Contents/MacOS/X" is X.app with its resources in "Contents/Resources";
 // any other executable's bundle is its own folder, which is then also its resources folder.
+// The bundle that holds the library's code is found from the address of the look-up itself
+// (no marker class is needed for that in C++).
 #pragma once
 
 #include <filesystem>
