@@ -118,9 +118,8 @@ std::string collectText(xmlNode* first) {
     return text;
 }
 
-std::vector<XmlElement> evaluate(xmlDoc* doc, xmlNode* at, std::string_view xpath,
-                                 XmlElement (*wrap)(xmlNode*)) {
-    std::vector<XmlElement> found;
+std::vector<xmlNode*> evaluate(xmlDoc* doc, xmlNode* at, std::string_view xpath) {
+    std::vector<xmlNode*> found;
     ErrorCapture quiet; // a bad query is "nothing selected", never a printed complaint
     std::unique_ptr<xmlXPathContext, void (*)(xmlXPathContextPtr)> context(xmlXPathNewContext(doc),
                                                                            xmlXPathFreeContext);
@@ -135,7 +134,7 @@ std::vector<XmlElement> evaluate(xmlDoc* doc, xmlNode* at, std::string_view xpat
     const xmlNodeSet* nodes = result->nodesetval;
     for (int i = 0; i < nodes->nodeNr; ++i)
         if (nodes->nodeTab[i] && nodes->nodeTab[i]->type == XML_ELEMENT_NODE)
-            found.push_back(wrap(nodes->nodeTab[i]));
+            found.push_back(nodes->nodeTab[i]);
     return found;
 }
 
@@ -182,7 +181,10 @@ std::optional<XmlElement> XmlElement::firstChild(std::string_view name) const {
 }
 
 std::vector<XmlElement> XmlElement::select(std::string_view xpath) const {
-    return evaluate(node_->doc, node_, xpath, [](xmlNode* n) { return XmlElement(n); });
+    std::vector<XmlElement> found;
+    for (xmlNode* node : evaluate(node_->doc, node_, xpath))
+        found.push_back(XmlElement(node));
+    return found;
 }
 
 void XmlDocument::Free::operator()(_xmlDoc* doc) const {
@@ -216,8 +218,10 @@ XmlElement XmlDocument::root() const {
 }
 
 std::vector<XmlElement> XmlDocument::select(std::string_view xpath) const {
-    return evaluate(doc_.get(), reinterpret_cast<xmlNode*>(doc_.get()), xpath,
-                    [](xmlNode* n) { return XmlElement(n); });
+    std::vector<XmlElement> found;
+    for (xmlNode* node : evaluate(doc_.get(), reinterpret_cast<xmlNode*>(doc_.get()), xpath))
+        found.push_back(XmlElement(node));
+    return found;
 }
 
 std::optional<std::string> XmlStreamAttributes::operator()(std::string_view qualified) const {
