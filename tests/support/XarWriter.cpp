@@ -1,6 +1,7 @@
 #include "tests/support/XarWriter.hpp"
 
-#include <fstream>
+#include "tests/support/MacRoot.hpp"
+
 #include <memory>
 #include <openssl/evp.h>
 #include <stdexcept>
@@ -311,12 +312,7 @@ XarImage buildXar(const XarSpec& spec) {
 
 XarImage writeXar(const std::filesystem::path& path, const XarSpec& spec) {
     XarImage image = buildXar(spec);
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(image.bytes.data(), static_cast<std::streamsize>(image.bytes.size()));
-    if (!file)
-        throw std::runtime_error("cannot write " + path.string());
+    writeFile(path, image.bytes);
     return image;
 }
 
