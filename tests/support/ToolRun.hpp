@@ -1,6 +1,8 @@
 // Starts a tool as the code under test starts it (argv[0] its full path, only PATH and LC_ALL in
-// its environment) and collects its exit status and both output streams.
+// its environment), optionally as the unprivileged test user, through the library's Subprocess.
 #pragma once
+
+#include "Vessik/Subprocess.hpp"
 
 #include <filesystem>
 #include <string>
@@ -9,12 +11,13 @@
 namespace bramlet::test {
 
 struct ToolRunOptions {
-    std::vector<std::string> extraEnvironment; // "NAME=value" entries added to PATH and LC_ALL
+    vessik::Subprocess::Environment extraEnvironment; // added to PATH and LC_ALL
     bool asNobody = false; // run under setpriv as uid/gid 65534 without supplementary groups
+    double timeoutSeconds = 60;
 };
 
 struct ToolRun {
-    int status = -1; // the exit status, or 128 plus the signal that ended the tool
+    int status = -1; // the exit status
     std::string out;
     std::string err;
 };

@@ -1,0 +1,130 @@
+// Stand-in for macOS /usr/bin/osascript as the application uses it: the system's administrator
+// prompt in front of "do shell script ... with administrator privileges" (see AdminScript.hpp
+// for the one accepted invocation).
+//
+// The prompt text is appended to "<root>/.standin/osascript.prompts.log", one JSON string per
+// line, whenever the prompt is shown. Who answers it is the environment that the application
+// passes on, as the real tool inherits it:
+//   BRAMLET_TEST_ADMIN_ANSWER=approve  the command runs as root; exit 0 and its output (trailing
+//                                      line feed removed, line feeds as returns, as the real
+//                                      tool gives them), or exit 1 and "<range>: execution error:
+//                                      <its error output or "The command exited with a non-zero
+//                                      status."> (<its status>)"
+//   BRAMLET_TEST_ADMIN_ANSWER=cancel   "<range>: execution error: User canceled. (-128)", exit 1
+//   BRAMLET_TEST_ADMIN_ANSWER=deny     an authentication failure (-60005), exit 1
+// Unset or anything else: nobody can answer the prompt, which fails (-60007, as the real tool
+// fails where no one can interact). Nothing runs unless the answer is approve.
+//
+// The set-uid test build (BRAMLET_OSASCRIPT_ONLY_PROGRAM defined) elevates an unprivileged
+// caller and runs nothing but that one program (see SetuidGate.hpp). It is never installed.
+#include "common/StandinContext.hpp"
+#include "osascript/AdminScript.hpp"
+#include "osascript/PrivilegedShell.hpp"
+#ifdef BRAMLET_OSASCRIPT_ONLY_PROGRAM
+#include "osascript/SetuidGate.hpp"
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+using namespace standin::osascript;
+
+constexpr std::string_view toolMacPath = "/usr/bin/osascript";
+
+void logPrompt(const standin::Context& context, const std::string& prompt) {
+    const auto log = context.stateDir() / "osascript.prompts.log";
+    const int fd =
+        ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    const std::string line =
+        nlohmann::json(prompt).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+        "\n";
+    const ssize_t ignored = ::write(fd, line.data(), line.size());
+    (void)ignored;
+    ::close(fd);
+}
+
+[[noreturn]] void failWith(const std::string& message) {
+    std::cerr << message;
+    std::cerr.flush();
+    std::exit(1);
+}
+
+// do shell script's result: one trailing line feed removed, the others turned into returns.
+std::string scriptResult(std::string text) {
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    return text;
+}
+
+int runApproved(const standin::Context& context, const AdminRequest& request) {
+    if (!becomeRoot()) {
+        failWith(executionError("The stand-in cannot act as root here: run it as root or use its "
+                                "set-uid test build.",
+                                "-2700"));
+    }
+    const auto result = runShell(request.command, context.macRoot());
+    if (!result) {
+        failWith(executionError("The command could not be started.", "-2700"));
+    }
+    if (result->status != 0) {
+        std::string error = result->err;
+        if (!error.empty() && error.back() == '\n') {
+            error.pop_back();
+        }
+        failWith(
+            executionError(error.empty() ? "The command exited with a non-zero status." : error,
+                           std::to_string(result->status)));
+    }
+    std::cout << scriptResult(result->out) << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+#ifdef BRAMLET_OSASCRIPT_ONLY_PROGRAM
+    // Refused before anything is written as root.
+    if (auto refusal = untrustedInvocation(argc > 0 ? argv[0] : "", std::string(toolMacPath))) {
+        failWith("osascript: " + *refusal + "\n");
+    }
+#endif
+    standin::Context context(argc, argv, toolMacPath);
+    context.applyCommonFaults();
+    const auto parsed = readAdminRequest(context.args());
+    if (const auto* failure = std::get_if<ScriptFailure>(&parsed)) {
+        std::cerr << failure->message;
+        return failure->status;
+    }
+    const auto& request = std::get<AdminRequest>(parsed);
+#ifdef BRAMLET_OSASCRIPT_ONLY_PROGRAM
+    if (auto refusal = refusedCommand(request.command, BRAMLET_OSASCRIPT_ONLY_PROGRAM)) {
+        failWith(executionError(*refusal, "-2700"));
+    }
+#endif
+    logPrompt(context, request.prompt);
+    const char* answer = std::getenv("BRAMLET_TEST_ADMIN_ANSWER");
+    const std::string_view choice = answer ? answer : "";
+    if (choice == "approve") {
+        return runApproved(context, request);
+    }
+    if (choice == "cancel") {
+        failWith(executionError("User canceled.", "-128"));
+    }
+    if (choice == "deny") {
+        failWith(
+            executionError("The administrator user name or password was incorrect.", "-60005"));
+    }
+    failWith(executionError("No user interaction allowed. (BRAMLET_TEST_ADMIN_ANSWER is not "
+                            "approve, cancel or deny.)",
+                            "-60007"));
+}
