@@ -105,8 +105,6 @@ std::string macErrorText(int error) {
     switch (error) {
     case EXDEV:
         return "Cross-device link";
-    case ENODATA:
-        return "Attribute not found";
     default:
         return std::strerror(error);
     }

@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
         if (error == ENOENT) {
             std::cerr << "xattr: No such file: " << path.string() << "\n";
         } else {
-            std::cerr << "xattr: [Errno " << error << "] " << standin::macErrorText(error) << ": '"
-                      << path.string() << "'\n";
+            std::cerr << "xattr: " << path.string() << ": " << standin::macErrorText(error) << "\n";
         }
         status = 1;
     };
