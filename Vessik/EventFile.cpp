@@ -26,15 +26,16 @@ void create(const std::filesystem::path& path) {
     }
 }
 
-bool append(const std::filesystem::path& path, std::string_view line) {
-    FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+bool append(const std::filesystem::path& path, std::string_view line,
+            std::optional<uid_t> requiredOwner) {
+    FileDescriptor fd(::open(path.c_str(),
+                             O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
         return false;
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-        info.st_uid == 0) {
+        info.st_uid == 0 || (requiredOwner && info.st_uid != *requiredOwner)) {
         return false;
     }
     while (!line.empty()) {

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace vessik::EventFile {
@@ -18,11 +20,14 @@ namespace vessik::EventFile {
 void create(const std::filesystem::path& path);
 
 // Appends one whole line, as the runner does for each event: the path is opened for appending
-// without following links and without creating it, and written only when it is a regular file
-// with exactly one link whose owner is not the superuser, so that root never writes through a
-// name the user swapped. Returns whether the whole line was written; failures are not reported
-// otherwise, since a lost event must not stop a run.
-bool append(const std::filesystem::path& path, std::string_view line);
+// without following links, without creating it and without waiting (a FIFO must not hang
+// root), and written only when it is a regular file with exactly one link whose owner is not
+// the superuser (and is `requiredOwner` when one is given), so that root never writes through a
+// name the user swapped. A short write is continued with the rest only. Returns whether the
+// whole line was written; failures are not reported otherwise, since a lost event must not stop
+// a run.
+bool append(const std::filesystem::path& path, std::string_view line,
+            std::optional<uid_t> requiredOwner = std::nullopt);
 
 // Reads the events that arrived since the last call. Bytes after the last line feed stay
 // pending until their line feed arrives; empty lines and lines that do not decode as events

@@ -96,6 +96,11 @@ Verified readVerified(const std::filesystem::path& path, std::string_view expect
         result.refusal = Refusal::unreadable;
         return result;
     }
+    if (static_cast<std::uint64_t>(info.st_size) > maxManifestBytes) {
+        result.error = EFBIG;
+        result.refusal = Refusal::unreadable;
+        return result;
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
@@ -112,6 +117,12 @@ Verified readVerified(const std::filesystem::path& path, std::string_view expect
             break;
         }
         result.bytes.append(buffer, static_cast<std::size_t>(count));
+        if (result.bytes.size() > maxManifestBytes) { // it grew after the fstat
+            result.error = EFBIG;
+            result.refusal = Refusal::unreadable;
+            result.bytes.clear();
+            return result;
+        }
     }
     if (Text::lowercased(Hashing::sha256Hex(result.bytes)) != Text::lowercased(expectedDigest)) {
         result.refusal = Refusal::digestMismatch;

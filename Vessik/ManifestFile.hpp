@@ -3,6 +3,7 @@
 // symbolic link or whose bytes no longer match that digest, and decodes only verified bytes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ struct Verified {
     std::string bytes;
     int error = 0; // errno when unreadable for a platform reason
 };
+
+// A manifest holds plans, not payloads: a larger file is refused as unreadable (EFBIG) before
+// root reads it all.
+inline constexpr std::uint64_t maxManifestBytes = 64ull * 1024 * 1024;
 
 // Reads the whole file and compares its digest with `expectedDigest`, ignoring letter case.
 Verified readVerified(const std::filesystem::path& path, std::string_view expectedDigest);

@@ -1,0 +1,40 @@
+#include "runner/EventEmitter.hpp"
+
+#include "Vessik/EventFile.hpp"
+#include "Vessik/RunnerProtocol.hpp"
+
+namespace kestrane {
+
+EventEmitter::EventEmitter(std::filesystem::path eventsPath, std::optional<uid_t> manifestOwner)
+    : eventsPath_(std::move(eventsPath)), manifestOwner_(manifestOwner) {}
+
+void EventEmitter::emit(const vessik::RunnerEvent& event) {
+    const std::lock_guard guard(lock_);
+    if (!manifestOwner_) {
+        return;
+    }
+    std::string line;
+    try {
+        line = vessik::RunnerProtocol::eventLine(event);
+    } catch (const std::exception&) {
+        return;
+    }
+    vessik::EventFile::append(eventsPath_, line, *manifestOwner_);
+}
+
+vessik::RunnerEvent makeEvent(vessik::RunnerEvent::Kind kind, std::string message) {
+    vessik::RunnerEvent event;
+    event.timestamp = vessik::Date::now();
+    event.kind = kind;
+    event.message = std::move(message);
+    return event;
+}
+
+vessik::RunnerEvent planEvent(vessik::RunnerEvent::Kind kind, const vessik::Uuid& planID,
+                              std::string message) {
+    vessik::RunnerEvent event = makeEvent(kind, std::move(message));
+    event.planID = planID;
+    return event;
+}
+
+} // namespace kestrane
