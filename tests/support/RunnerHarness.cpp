@@ -75,11 +75,11 @@ std::vector<std::string> RunnerHarness::command(const std::vector<std::string>& 
 namespace {
 
 // What the osascript stand-in hands the root side: the Mac root, and the test build's setting.
-std::vector<std::string> runnerEnvironment(const MacRoot& mac, const RunnerOptions& options) {
-    std::vector<std::string> environment{"BRAMLET_MAC_ROOT=" + mac.root().string()};
+vessik::Subprocess::Environment runnerEnvironment(const MacRoot& mac,
+                                                  const RunnerOptions& options) {
+    vessik::Subprocess::Environment environment{{"BRAMLET_MAC_ROOT", mac.root().string()}};
     if (options.heartbeatSeconds) {
-        environment.push_back("KESTRANE_TEST_HEARTBEAT_SECONDS=" +
-                              std::to_string(*options.heartbeatSeconds));
+        environment["KESTRANE_TEST_HEARTBEAT_SECONDS"] = std::to_string(*options.heartbeatSeconds);
     }
     return environment;
 }
@@ -93,6 +93,7 @@ ToolRun RunnerHarness::run(const std::vector<std::string>& arguments,
     words.erase(words.begin());
     ToolRunOptions toolOptions;
     toolOptions.extraEnvironment = runnerEnvironment(mac_, options);
+    toolOptions.timeoutSeconds = 120;
     return runTool(executable, words, toolOptions);
 }
 
@@ -104,8 +105,8 @@ StartedRunner RunnerHarness::startInstall(const std::string& digest,
                                           const RunnerOptions& options) const {
     std::vector<std::string> words = command(installArguments(digest), options);
     std::vector<std::string> environment{"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C"};
-    for (const std::string& entry : runnerEnvironment(mac_, options)) {
-        environment.push_back(entry);
+    for (const auto& [name, value] : runnerEnvironment(mac_, options)) {
+        environment.push_back(name + "=" + value);
     }
     std::vector<char*> argv;
     for (auto& word : words) {
