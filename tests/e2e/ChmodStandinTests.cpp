@@ -104,7 +104,7 @@ TEST(ChmodStandin, AnOperandThatIsALinkIsFollowedOnlyWithoutR) {
 struct RefusalCase {
     std::string label;
     std::vector<std::string> args;
-    std::string err; // "{root}" stands for the Mac root
+    std::string err; // "{root}" and "{outside}" as in withRoot
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -116,11 +116,15 @@ class ChmodRefusals : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(ChmodRefusals, FailWithTheRealToolsTextAndChangeNothing) {
     MacRoot mac;
     makeFile(mac.path("/Library/file"), 0600);
-    makeLink(mac.path("/Library/escape"), "/tmp");
+    OutsideFolder outside(mac);
+    makeFile(outside.path() / "file", 0600);
+    makeLink(mac.path("/Library/escape"), outside.path());
     const auto run = runStandin(mac, chmodPath, GetParam().args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, withRoot(GetParam().err, mac));
     EXPECT_EQ(modeOf(mac.path("/Library/file")), 0600u);
+    EXPECT_EQ(modeOf(outside.path()), 0755u);
+    EXPECT_EQ(modeOf(outside.path() / "file"), 0600u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"644", "{root}/Library/missing"},
                     "chmod: {root}/Library/missing: No such file or directory\n"},
         RefusalCase{"OutsideTheMacRoot",
-                    {"-R", "644", "{root}/Library/file", "/tmp"},
-                    "chmod: /tmp: outside the simulated Mac {root}\n"},
+                    {"-R", "644", "{root}/Library/file", "{outside}"},
+                    "chmod: {outside}: outside the simulated Mac {root}\n"},
         RefusalCase{"ThroughALinkOutside",
                     {"644", "{root}/Library/escape"},
                     "chmod: {root}/Library/escape: outside the simulated Mac {root}\n"}),

@@ -92,7 +92,7 @@ struct RefusalCase {
     std::string label;
     std::vector<std::string> args;
     int status;
-    std::string err; // "{root}" and "{elsewhere}" stand for the Mac root and a file outside it
+    std::string err; // "{root}" and "{outside}" as in withRoot
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -104,29 +104,20 @@ class ChownRefusals : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(ChownRefusals, FailWithTheRealToolsTextAndChangeNothing) {
     MacRoot mac;
     makeFile(mac.path("/Library/file"), 04755);
-    const fs::path elsewhere =
-        fs::path("/tmp") / ("chown-elsewhere-" + mac.root().filename().string());
-    makeFile(elsewhere, 0644);
-    makeLink(mac.path("/Library/escape"), elsewhere.parent_path());
-    auto fill = [&](std::string text) {
-        const std::string token = "{elsewhere}";
-        if (auto at = text.find(token); at != std::string::npos) {
-            text.replace(at, token.size(), elsewhere.string());
-        }
-        return withRoot(text, mac);
-    };
+    OutsideFolder outside(mac);
+    makeFile(outside.path() / "file", 0644);
+    makeLink(mac.path("/Library/escape"), outside.path());
     std::vector<std::string> args;
     for (const auto& arg : GetParam().args) {
-        args.push_back(fill(arg));
+        args.push_back(withRoot(arg, mac));
     }
     const auto run = runStandin(mac, chownPath, args);
-    const auto outsideOwner = statOf(elsewhere).st_uid;
-    fs::remove(elsewhere);
     EXPECT_EQ(run.status, GetParam().status);
-    EXPECT_EQ(run.err, fill(GetParam().err));
+    EXPECT_EQ(run.err, withRoot(GetParam().err, mac));
     EXPECT_EQ(statOf(mac.path("/Library/file")).st_uid, nobodyId);
     EXPECT_EQ(modeOf(mac.path("/Library/file")), 04755u);
-    EXPECT_EQ(outsideOwner, nobodyId);
+    EXPECT_EQ(statOf(outside.path()).st_uid, nobodyId);
+    EXPECT_EQ(statOf(outside.path() / "file").st_uid, nobodyId);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,18 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   1,
                                   "chown: {root}/Library/missing: No such file or directory\n"},
                       RefusalCase{"OutsideTheMacRoot",
-                                  {"-R", "root:wheel", "{elsewhere}"},
+                                  {"-R", "root:wheel", "{outside}/file"},
                                   1,
-                                  "chown: {elsewhere}: outside the simulated Mac {root}\n"},
+                                  "chown: {outside}/file: outside the simulated Mac {root}\n"},
                       RefusalCase{
                           "ThroughALinkOutside",
                           {"root:wheel", "{root}/Library/escape/x"},
                           1,
                           "chown: {root}/Library/escape/x: outside the simulated Mac {root}\n"},
                       RefusalCase{"OneOperandOutside",
-                                  {"root:wheel", "{root}/Library/file", "{elsewhere}"},
+                                  {"root:wheel", "{root}/Library/file", "{outside}/file"},
                                   1,
-                                  "chown: {elsewhere}: outside the simulated Mac {root}\n"}),
+                                  "chown: {outside}/file: outside the simulated Mac {root}\n"}),
     CaseLabel());
 
 } // namespace

@@ -20,7 +20,6 @@ void layOut(const MacRoot& mac) {
     makeFile(mac.path("/Library/one/Synth.vst3/Contents/Info.plist"), 0644, 0, 0, "plist");
     makeFolder(mac.path("/Library/two"), 0755, 0, 0);
     makeFile(mac.path("/Library/full/one/x"), 0644, 0, 0, "x");
-    makeLink(mac.path("/Library/escape"), "/tmp");
 }
 
 struct MoveCase {
@@ -82,7 +81,7 @@ struct RefusalCase {
     std::string label;
     std::vector<std::string> args;
     int status;
-    std::string err; // "{root}" stands for the Mac root
+    std::string err; // "{root}" and "{outside}" as in withRoot
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -94,12 +93,15 @@ class MvRefusals : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(MvRefusals, FailWithTheRealToolsTextAndMoveNothing) {
     MacRoot mac;
     layOut(mac);
+    OutsideFolder outside(mac);
+    makeLink(mac.path("/Library/escape"), outside.path());
     const auto run = runStandin(mac, mvPath, GetParam().args);
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.err, withRoot(GetParam().err, mac));
     EXPECT_EQ(readFile(mac.path("/Library/a")), "a");
     EXPECT_TRUE(fs::is_directory(mac.path("/Library/one/Synth.vst3")));
     EXPECT_TRUE(fs::is_empty(mac.path("/Library/two")));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "mv: the stand-in does not simulate option -f\n"},
         RefusalCase{"TargetOutsideTheMacRoot",
-                    {"{root}/Library/a", "/tmp/mv-escaped"},
+                    {"{root}/Library/a", "{outside}/a"},
                     1,
-                    "mv: /tmp/mv-escaped: outside the simulated Mac {root}\n"},
+                    "mv: {outside}/a: outside the simulated Mac {root}\n"},
         RefusalCase{"TargetThroughALinkOutside",
                     {"{root}/Library/a", "{root}/Library/escape/a"},
                     1,
@@ -150,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "mv: {root}/Library/escape/a: outside the simulated Mac {root}\n"},
         RefusalCase{"SourceOutsideTheMacRoot",
-                    {"/etc/hostname", "{root}/Library/c"},
+                    {"{outside}/missing", "{root}/Library/c"},
                     1,
-                    "mv: /etc/hostname: outside the simulated Mac {root}\n"}),
+                    "mv: {outside}/missing: outside the simulated Mac {root}\n"}),
     CaseLabel());
 
 } // namespace

@@ -80,7 +80,8 @@ TEST_P(XattrForms, AnswerAsTheRealTool) {
     makeFile(mac.path("/Library/clean"), 0644);
     makeFile(mac.path("/Library/marked"), 0644);
     setAttribute(mac.path("/Library/marked"), quarantine);
-    makeLink(mac.path("/Library/escape"), "/tmp");
+    OutsideFolder outside(mac);
+    makeLink(mac.path("/Library/escape"), outside.path());
     const auto run = runStandin(mac, xattrPath, GetParam().args);
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.err, withRoot(GetParam().err, mac));

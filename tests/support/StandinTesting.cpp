@@ -6,13 +6,34 @@
 namespace bramlet::test {
 namespace fs = std::filesystem;
 
-std::string withRoot(std::string text, const MacRoot& mac) {
-    const std::string token = "{root}";
+namespace {
+
+fs::path outsidePath(const MacRoot& mac) {
+    return mac.root().string() + "-outside";
+}
+
+void replaceAll(std::string& text, const std::string& token, const std::string& value) {
     for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
-        text.replace(at, token.size(), mac.root().string());
-        at += mac.root().string().size();
+        text.replace(at, token.size(), value);
+        at += value.size();
     }
+}
+
+} // namespace
+
+std::string withRoot(std::string text, const MacRoot& mac) {
+    replaceAll(text, "{root}", mac.root().string());
+    replaceAll(text, "{outside}", outsidePath(mac).string());
     return text;
+}
+
+OutsideFolder::OutsideFolder(const MacRoot& mac) : path_(outsidePath(mac)) {
+    makeFolder(path_, 0755);
+}
+
+OutsideFolder::~OutsideFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
 }
 
 ToolRun runStandin(const MacRoot& mac, std::string_view macPath, std::vector<std::string> args,

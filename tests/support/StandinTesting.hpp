@@ -21,8 +21,24 @@ inline constexpr unsigned nobodyId = 65534;
 ToolRun runStandin(const MacRoot& mac, std::string_view macPath, std::vector<std::string> args,
                    const ToolRunOptions& options = {});
 
-// `text` with every "{root}" replaced by the Mac root's path.
+// `text` with every "{root}" replaced by the Mac root's path and every "{outside}" by the path of
+// its OutsideFolder.
 std::string withRoot(std::string text, const MacRoot& mac);
+
+// A folder beside the Mac root, not inside it (mode 0755, owned by the test user), for tests of
+// the boundary; removed with the object. Tests point only here, never at the host's own folders,
+// so a stand-in that fails to refuse harms nothing.
+class OutsideFolder {
+public:
+    explicit OutsideFolder(const MacRoot& mac);
+    ~OutsideFolder();
+    OutsideFolder(const OutsideFolder&) = delete;
+    OutsideFolder& operator=(const OutsideFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // A file (parents created) or folder with exactly this mode and owner.
 void makeFile(const std::filesystem::path& path, mode_t mode, unsigned uid = nobodyId,
