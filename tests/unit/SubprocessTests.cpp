@@ -294,9 +294,16 @@ TEST(Subprocess, ConcurrentRunsKeepTheirOwnStreams) {
 namespace {
 
 TEST(Subprocess, ALostExitStatusIsAnErrorNotASuccess) {
-    // With SIGCHLD ignored the system reaps the tool itself and its status is gone.
+    // With SIGCHLD ignored the system reaps the tool itself and its status is gone. A quick tool
+    // can be gone before its exit can even be watched ("Could not start", a PluginProblem), or
+    // later when it is reaped (a system_error); either way the run must not come back as a result.
     ::signal(SIGCHLD, SIG_IGN);
-    EXPECT_THROW(runStub({"exit", "3"}), std::system_error);
+    try {
+        runStub({"exit", "3"});
+        ADD_FAILURE() << "a run whose exit status was lost returned a result";
+    } catch (const std::system_error&) {
+    } catch (const vessik::PluginProblem&) {
+    }
     ::signal(SIGCHLD, SIG_DFL);
     EXPECT_EQ(runStub({"exit", "3"}).exitCode, 3);
 }
