@@ -157,8 +157,10 @@ TEST(ScanDeepTrees, WalksAVeryDeepFolderOnASmallStack) {
     MacRoot mac;
     const fs::path top = mac.home() / "deep";
     fs::path bottom = top;
-    while (bottom.string().size() < 3900) {
+    fs::create_directory(top);
+    while (bottom.string().size() < 2000) {  // about 1000 levels
         bottom /= "d";
+        fs::create_directory(bottom);
     }
     writeFile(bottom / "Bottom.pkg", "xar!");
     writeFile(top / "d/Early.pkg", "xar!");
@@ -170,7 +172,7 @@ TEST(ScanDeepTrees, WalksAVeryDeepFolderOnASmallStack) {
     } job{top, {}, false};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_attr_setstacksize(&attributes, 128 * 1024);
     pthread_t thread;
     ASSERT_EQ(pthread_create(
                   &thread, &attributes,
