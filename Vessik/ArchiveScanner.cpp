@@ -10,10 +10,9 @@
 #include "Vessik/Text.hpp"
 #include "Vessik/ZipArchive.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace vessik::ArchiveScanner {
@@ -53,7 +52,7 @@ Kind kindOf(const fs::path& path) {
 fs::path standardized(const fs::path& path) {
     fs::path normal = path.lexically_normal();
     if (normal.has_relative_path() && normal.filename().empty()) {
-        normal = normal.parent_path();  // "a/b/" names the folder "a/b"
+        normal = normal.parent_path(); // "a/b/" names the folder "a/b"
     }
     return normal;
 }
@@ -75,7 +74,7 @@ std::optional<std::vector<fs::path>> sortedEntriesOrNone(const fs::path& folder)
     try {
         return sortedEntries(folder);
     } catch (const std::system_error&) {
-        return std::nullopt;  // inside an archive an unreadable folder counts as empty
+        return std::nullopt; // inside an archive an unreadable folder counts as empty
     }
 }
 
@@ -103,9 +102,8 @@ Step classifyOne(const fs::path& item, bool openFolders, ScanContext& context,
     }
     if (PluginConstants::bundleExtensions().count(extension)) {
         if (!uninstallerLike) {
-            context.unhandled.push_back(formatFromFileExtension(extension)
-                                            ? name + " (not a Mac plugin)"
-                                            : name);
+            context.unhandled.push_back(
+                formatFromFileExtension(extension) ? name + " (not a Mac plugin)" : name);
         }
         return {};
     }
@@ -157,7 +155,7 @@ std::vector<fs::path> walk(std::vector<fs::path> firstListing, bool openFolders,
             found.push_back(entry);
         } else if (step.action == Step::open) {
             if (auto listing = sortedEntriesOrNone(entry)) {
-                stack.push_back({std::move(*listing)});  // invalidates `top`
+                stack.push_back({std::move(*listing)}); // invalidates `top`
             }
         }
     }
@@ -191,7 +189,7 @@ std::string noteOf(const std::vector<std::string>& unhandled) {
     return note;
 }
 
-}  // namespace
+} // namespace
 
 ScanContext::ScanContext(const std::set<std::string>& names, Log sink) : log(std::move(sink)) {
     for (const auto& name : names) {
@@ -214,8 +212,8 @@ bool isMacPluginBundle(const fs::path& path) {
            kindOf(path / "Contents" / "MacOS") == Kind::folder;
 }
 
-std::vector<fs::path> listDirectory(const fs::path& folder, bool openFolders,
-                                    ScanContext& context, const std::string& prefix) {
+std::vector<fs::path> listDirectory(const fs::path& folder, bool openFolders, ScanContext& context,
+                                    const std::string& prefix) {
     return walk(sortedEntries(folder), openFolders, context, prefix);
 }
 
@@ -297,8 +295,8 @@ std::vector<Candidate> expandArchive(const fs::path& candidate, ArchiveSession& 
         throw PluginProblem("Unsupported file format: " + display);
     }
 
-    context.unhandled.clear();  // from here on the list holds this archive's notes
-    std::vector<std::pair<fs::path, fs::path>> found;  // (root, item)
+    context.unhandled.clear(); // from here on the list holds this archive's notes
+    std::vector<std::pair<fs::path, fs::path>> found; // (root, item)
     for (const auto& root : roots) {
         for (auto& item : listDirectory(root, true, context, display + arrow)) {
             found.emplace_back(root, std::move(item));
@@ -311,8 +309,7 @@ std::vector<Candidate> expandArchive(const fs::path& candidate, ArchiveSession& 
                             " Install it manually.");
     }
     if (!note.empty()) {
-        context.log("\n" + display + " also contains items this script does not handle — " +
-                    note);
+        context.log("\n" + display + " also contains items this script does not handle — " + note);
     }
     std::vector<Candidate> result;
     for (const auto& [root, item] : found) {
@@ -325,4 +322,4 @@ std::vector<Candidate> expandArchive(const fs::path& candidate, ArchiveSession& 
     return result;
 }
 
-}  // namespace vessik::ArchiveScanner
+} // namespace vessik::ArchiveScanner

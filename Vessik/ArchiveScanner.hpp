@@ -33,9 +33,9 @@ struct ScanContext {
     // The allow names are lower-cased here.
     ScanContext(const std::set<std::string>& allowNames, Log log);
 
-    std::set<std::string> allowNames;  // items allowed although they look like uninstallers
-    std::vector<SkippedUninstaller> skippedUninstallers;  // in the order found
-    std::vector<std::string> unhandled;  // short notes on items not used, in the order found
+    std::set<std::string> allowNames; // items allowed although they look like uninstallers
+    std::vector<SkippedUninstaller> skippedUninstallers; // in the order found
+    std::vector<std::string> unhandled; // short notes on items not used, in the order found
     Log log;
 };
 
@@ -46,8 +46,8 @@ struct Candidate {
 };
 
 // "." and ".." resolved lexically, no trailing separator; same order.
-std::vector<std::filesystem::path> standardizedInputs(
-    const std::vector<std::filesystem::path>& paths);
+std::vector<std::filesystem::path>
+standardizedInputs(const std::vector<std::filesystem::path>& paths);
 
 // The first pass: dropped items to candidates, de-duplicated by lower-cased standardized path.
 // Throws the file-system error when a dropped folder cannot be listed.
@@ -62,9 +62,9 @@ std::vector<std::filesystem::path> listDirectory(const std::filesystem::path& fo
                                                  const std::string& prefix);
 
 // What one item yields: itself, what its folder holds, or nothing. Never throws a listing error.
-std::vector<std::filesystem::path> classifyItem(const std::filesystem::path& item,
-                                                bool openFolders, ScanContext& context,
-                                                const std::string& prefix, bool reportLeftovers);
+std::vector<std::filesystem::path> classifyItem(const std::filesystem::path& item, bool openFolders,
+                                                ScanContext& context, const std::string& prefix,
+                                                bool reportLeftovers);
 
 // The second pass for one candidate: packages and bundles as they are, archives opened with
 // their folders and devices registered in `session`. One bad nested item fails the whole
@@ -76,5 +76,5 @@ std::vector<Candidate> expandArchive(const std::filesystem::path& candidate,
 // A bundle with a plug-in extension, a "Contents/Info.plist" file and a "Contents/MacOS" folder.
 bool isMacPluginBundle(const std::filesystem::path& path);
 
-}  // namespace ArchiveScanner
-}  // namespace vessik
+} // namespace ArchiveScanner
+} // namespace vessik

@@ -5,14 +5,13 @@
 #include "Vessik/Subprocess.hpp"
 #include "Vessik/Uuid.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace vessik {
 namespace fs = std::filesystem;
@@ -28,9 +27,11 @@ void appendUnique(std::vector<std::string>& devices, const std::string& device) 
     }
 }
 
-}  // namespace
+} // namespace
 
-ArchiveSession::~ArchiveSession() { close(); }
+ArchiveSession::~ArchiveSession() {
+    close();
+}
 
 bool ArchiveSession::isClosed() const {
     std::lock_guard guard(lock_);
@@ -128,4 +129,4 @@ std::vector<std::string> ArchiveSession::mountedDevices() const {
     return mountedDevices_;
 }
 
-}  // namespace vessik
+} // namespace vessik

@@ -56,4 +56,4 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace vessik
+} // namespace vessik

@@ -4,13 +4,11 @@
 #include "Vessik/PathText.hpp"
 #include "Vessik/PluginConstants.hpp"
 #include "Vessik/PluginProblem.hpp"
+#include "Vessik/PropertyList.hpp"
 #include "Vessik/Subprocess.hpp"
 #include "Vessik/Text.hpp"
 
 #include <plist/plist.h>
-
-#include <limits>
-#include <memory>
 
 namespace vessik {
 namespace fs = std::filesystem;
@@ -18,11 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double attachTimeoutSeconds = 900;
-
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // The non-empty text under `key`, when the value is text at all.
 std::optional<std::string> nonEmptyText(plist_t entity, const char* key) {
@@ -43,21 +36,14 @@ const Text::Regex& wholeDiskPattern() {
     return pattern;
 }
 
-}  // namespace
+} // namespace
 
 namespace DiskImage {
 
 std::optional<AttachEntities> parseAttachOutput(std::string_view output) {
-    const std::string_view bytes = ArchiveScanner::trimToXMLStart(output);
-    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) {
-        return std::nullopt;
-    }
-    // The property-list reader takes XML or binary. Its XML reader is its own: it knows no
-    // DTDs and expands no entities beyond the predefined and numeric ones, so nothing outside
-    // the bytes is ever loaded.
-    plist_t raw = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
-    PlistPtr root(raw);
+    // libplist's XML reader is its own: it loads no DTD and expands no entity beyond the
+    // predefined and numeric ones, so nothing outside the bytes is ever read.
+    const PropertyList::Tree root = PropertyList::parse(ArchiveScanner::trimToXMLStart(output));
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
         return std::nullopt;
     }
@@ -103,7 +89,7 @@ std::optional<std::string> chooseDevice(const std::vector<std::string>& devices)
     return *shortest;
 }
 
-}  // namespace DiskImage
+} // namespace DiskImage
 
 namespace ArchiveScanner {
 
@@ -120,7 +106,8 @@ std::vector<fs::path> mountDiskImage(const fs::path& image, ArchiveSession& sess
     const auto entities = DiskImage::parseAttachOutput(output);
     if (!entities) {
         throw PluginProblem("Could not parse disk image mount output. Inspect " +
-                            std::string(PathText::lastPathComponent(image.string())) + " manually.");
+                            std::string(PathText::lastPathComponent(image.string())) +
+                            " manually.");
     }
     const auto device = DiskImage::chooseDevice(entities->devices);
     if (!device) {
@@ -134,5 +121,5 @@ std::vector<fs::path> mountDiskImage(const fs::path& image, ArchiveSession& sess
     return mountPoints;
 }
 
-}  // namespace ArchiveScanner
-}  // namespace vessik
+} // namespace ArchiveScanner
+} // namespace vessik

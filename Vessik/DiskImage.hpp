@@ -31,7 +31,7 @@ std::optional<AttachEntities> parseAttachOutput(std::string_view output);
 // the earliest among equals; std::nullopt for an empty list.
 std::optional<std::string> chooseDevice(const std::vector<std::string>& devices);
 
-}  // namespace DiskImage
+} // namespace DiskImage
 
 namespace ArchiveScanner {
 
@@ -45,5 +45,5 @@ std::string_view trimToXMLStart(std::string_view bytes);
 std::vector<std::filesystem::path> mountDiskImage(const std::filesystem::path& image,
                                                   ArchiveSession& session);
 
-}  // namespace ArchiveScanner
-}  // namespace vessik
+} // namespace ArchiveScanner
+} // namespace vessik

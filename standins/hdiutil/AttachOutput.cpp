@@ -14,10 +14,17 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -33,14 +40,13 @@ std::string boolItem(const char* key, bool value) {
            "\n";
 }
 
-}  // namespace
+} // namespace
 
 std::string attachPlist(const AttachedDisk& disk) {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n<dict>\n\t<key>system-entities</key>\n\t<array>\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n<dict>\n\t<key>system-entities</key>\n\t<array>\n";
     out += "\t\t<dict>\n";
     out += stringItem("content-hint", schemeHint);
     out += stringItem("dev-entry", devicePath(disk.number));
@@ -74,4 +80,4 @@ std::string attachTable(const AttachedDisk& disk) {
     return out;
 }
 
-}  // namespace hdiutil
+} // namespace hdiutil

@@ -14,4 +14,4 @@ std::string attachPlist(const AttachedDisk& disk);
 // The tab-separated table the real tool prints without -plist.
 std::string attachTable(const AttachedDisk& disk);
 
-}  // namespace hdiutil
+} // namespace hdiutil

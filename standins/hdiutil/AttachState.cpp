@@ -3,16 +3,17 @@
 #include "common/StandinContext.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace hdiutil {
 namespace fs = std::filesystem;
 
-std::string devicePath(int number) { return "/dev/disk" + std::to_string(number); }
+std::string devicePath(int number) {
+    return "/dev/disk" + std::to_string(number);
+}
 
 std::string sliceDevicePath(int number, size_t slice) {
     return devicePath(number) + "s" + std::to_string(slice);
@@ -112,4 +113,4 @@ void AttachState::save() const {
     fs::rename(temporary, file_, ec);
 }
 
-}  // namespace hdiutil
+} // namespace hdiutil

@@ -10,18 +10,18 @@
 namespace hdiutil {
 
 struct Volume {
-    std::string name;        // the volume folder's name in the image
-    std::string mountPoint;  // "<root>/Volumes/<name>" (or "<name> 1", ... when taken)
+    std::string name;       // the volume folder's name in the image
+    std::string mountPoint; // "<root>/Volumes/<name>" (or "<name> 1", ... when taken)
 };
 
 struct AttachedDisk {
-    int number = 0;     // /dev/disk<number>
-    std::string image;  // the image's real path
+    int number = 0;    // /dev/disk<number>
+    std::string image; // the image's real path
     std::vector<Volume> volumes;
 };
 
-std::string devicePath(int number);                       // "/dev/disk4"
-std::string sliceDevicePath(int number, size_t slice);    // "/dev/disk4s1", slice counted from 1
+std::string devicePath(int number);                    // "/dev/disk4"
+std::string sliceDevicePath(int number, size_t slice); // "/dev/disk4s1", slice counted from 1
 
 class AttachState {
 public:
@@ -46,4 +46,4 @@ private:
     std::vector<AttachedDisk> disks_;
 };
 
-}  // namespace hdiutil
+} // namespace hdiutil

@@ -1,14 +1,13 @@
 #include "TestImage.hpp"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace hdiutil {
 namespace fs = std::filesystem;
@@ -33,7 +32,7 @@ public:
     ~DirectoryChange() {
         if (saved_ >= 0) {
             if (changed_ && ::fchdir(saved_) != 0) {
-                std::abort();  // later relative paths would land in the wrong place
+                std::abort(); // later relative paths would land in the wrong place
             }
             ::close(saved_);
         }
@@ -107,7 +106,7 @@ bool readMarker(archive* reader, archive_entry* entry) {
     return got == static_cast<la_ssize_t>(expected.size()) && bytes == expected;
 }
 
-}  // namespace
+} // namespace
 
 ImageLayout readLayout(const fs::path& image) {
     ImageLayout layout;
@@ -132,7 +131,7 @@ ImageLayout readLayout(const fs::path& image) {
             return layout;
         }
         if (parts->empty()) {
-            continue;  // the archive's own "./"
+            continue; // the archive's own "./"
         }
         const bool topLevel = parts->size() == 1;
         if (topLevel && archive_entry_filetype(entry) != AE_IFDIR) {
@@ -141,7 +140,7 @@ ImageLayout readLayout(const fs::path& image) {
         if (const char* link = archive_entry_hardlink(entry)) {
             auto target = components(link);
             if (!target || target->size() < 2 || (*target)[0] != (*parts)[0]) {
-                return layout;  // a hard link may not reach into another volume
+                return layout; // a hard link may not reach into another volume
             }
         }
         if (std::find(layout.volumes.begin(), layout.volumes.end(), (*parts)[0]) ==
@@ -169,13 +168,12 @@ bool extractVolumes(const fs::path& image, const fs::path& volumesDir,
         return false;
     }
     Writer writer(archive_write_disk_new());
-    archive_write_disk_set_options(writer.get(),
-                                   ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                       ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                       ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                       ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                     ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
     archive_entry* entry = nullptr;
-    int status = archive_read_next_header(reader.get(), &entry);  // the marker
+    int status = archive_read_next_header(reader.get(), &entry); // the marker
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
         auto parts = components(archive_entry_pathname(entry));
         if (!parts) {
@@ -189,9 +187,8 @@ bool extractVolumes(const fs::path& image, const fs::path& volumesDir,
             return false;
         }
         std::string rest = joined(*parts, 1);
-        archive_entry_set_pathname(entry,
-                                   (rest.empty() ? mount->second : mount->second + "/" + rest)
-                                       .c_str());
+        archive_entry_set_pathname(
+            entry, (rest.empty() ? mount->second : mount->second + "/" + rest).c_str());
         if (const char* link = archive_entry_hardlink(entry)) {
             auto target = components(link);
             if (!target || target->size() < 2) {
@@ -223,9 +220,9 @@ namespace {
 
 void changeWrite(const fs::path& folder, bool writable) {
     std::error_code ec;
-    const auto writeBits = writable ? fs::perms::owner_write : fs::perms::owner_write |
-                                                                   fs::perms::group_write |
-                                                                   fs::perms::others_write;
+    const auto writeBits =
+        writable ? fs::perms::owner_write
+                 : fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     const auto option = writable ? fs::perm_options::add : fs::perm_options::remove;
     std::vector<fs::path> all;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
@@ -240,9 +237,13 @@ void changeWrite(const fs::path& folder, bool writable) {
     }
 }
 
-}  // namespace
+} // namespace
 
-void makeReadOnly(const fs::path& folder) { changeWrite(folder, false); }
-void makeWritable(const fs::path& folder) { changeWrite(folder, true); }
+void makeReadOnly(const fs::path& folder) {
+    changeWrite(folder, false);
+}
+void makeWritable(const fs::path& folder) {
+    changeWrite(folder, true);
+}
 
-}  // namespace hdiutil
+} // namespace hdiutil

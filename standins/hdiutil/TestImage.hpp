@@ -23,7 +23,7 @@ enum class ImageCheck { ok, notRecognized, corrupt };
 
 struct ImageLayout {
     ImageCheck check = ImageCheck::notRecognized;
-    std::vector<std::string> volumes;  // in the order their folders first appear
+    std::vector<std::string> volumes; // in the order their folders first appear
 };
 
 // Reads the whole image once and judges it.
@@ -39,4 +39,4 @@ void makeReadOnly(const std::filesystem::path& folder);
 // Gives the owner write permission back, so that the tree can be removed.
 void makeWritable(const std::filesystem::path& folder);
 
-}  // namespace hdiutil
+} // namespace hdiutil

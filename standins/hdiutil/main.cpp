@@ -14,7 +14,6 @@
 #include "AttachOutput.hpp"
 #include "AttachState.hpp"
 #include "TestImage.hpp"
-
 #include "common/StandinContext.hpp"
 
 #include <iostream>
@@ -25,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace hdiutil;
 
 constexpr int failureStatus = 1;
-constexpr int busyStatus = 16;  // EBUSY, as the real tool exits on a busy volume
+constexpr int busyStatus = 16; // EBUSY, as the real tool exits on a busy volume
 
 [[noreturn]] void usage(std::string_view verb) {
     std::cerr << "Usage: hdiutil " << verb << " [options] <"
@@ -38,7 +37,8 @@ std::string freeMountName(const fs::path& volumesDir, const std::string& name,
     std::string candidate = name;
     for (int n = 1;; ++n) {
         std::error_code ec;
-        if (!taken.count(candidate) && !fs::exists(fs::symlink_status(volumesDir / candidate, ec))) {
+        if (!taken.count(candidate) &&
+            !fs::exists(fs::symlink_status(volumesDir / candidate, ec))) {
             return candidate;
         }
         candidate = name + " " + std::to_string(n);
@@ -167,7 +167,7 @@ int detach(const standin::Context& context) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     standin::Context context(argc, argv, "/usr/bin/hdiutil");

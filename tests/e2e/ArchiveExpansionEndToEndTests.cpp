@@ -8,7 +8,6 @@
 #include "tests/support/ZipWriter.hpp"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -43,8 +42,7 @@ TEST(ArchiveExpansionEndToEnd, FindsThePackageAndBundleInsideAnImageInsideAZip) 
     EXPECT_TRUE(context.unhandled.empty());
 
     auto session = std::make_shared<ArchiveSession>();
-    const auto found =
-        vessik::ArchiveScanner::expandArchive(inputs[0], *session, context, 0, "");
+    const auto found = vessik::ArchiveScanner::expandArchive(inputs[0], *session, context, 0, "");
     const fs::path volume = mac.path("/Volumes/Suite");
     EXPECT_EQ(found, (std::vector<Candidate>{
                          {volume / "Extras/Suite.pkg",
@@ -72,4 +70,4 @@ TEST(ArchiveExpansionEndToEnd, FindsThePackageAndBundleInsideAnImageInsideAZip) 
               std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -5,7 +5,6 @@
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 namespace {
@@ -22,8 +21,8 @@ protected:
                                        vessik::Subprocess::defaultEnvironment());
     }
     Output attach(const fs::path& image) {
-        return hdiutil({"attach", image.string(), "-readonly", "-nobrowse", "-noautoopen",
-                        "-plist"});
+        return hdiutil(
+            {"attach", image.string(), "-readonly", "-nobrowse", "-noautoopen", "-plist"});
     }
     fs::path image(const DiskImageBuilder& builder, const std::string& name) {
         const fs::path path = mac.home() / name;
@@ -46,11 +45,11 @@ TEST_F(HdiutilStandin, AttachPrintsTheEntitiesAndMountsEachVolumeReadOnly) {
     const std::string volumes = mac.path("/Volumes").string();
     for (const std::string& piece : std::vector<std::string>{
              "<key>system-entities</key>", "<string>GUID_partition_scheme</string>",
-          "<key>dev-entry</key>\n\t\t\t<string>/dev/disk4</string>",
-          "<string>/dev/disk4s1</string>\n\t\t\t<key>mount-point</key>\n\t\t\t<string>" +
-              volumes + "/Suite</string>",
-          "<string>/dev/disk4s2</string>\n\t\t\t<key>mount-point</key>\n\t\t\t<string>" +
-              volumes + "/Docs</string>",
+             "<key>dev-entry</key>\n\t\t\t<string>/dev/disk4</string>",
+             "<string>/dev/disk4s1</string>\n\t\t\t<key>mount-point</key>\n\t\t\t<string>" +
+                 volumes + "/Suite</string>",
+             "<string>/dev/disk4s2</string>\n\t\t\t<key>mount-point</key>\n\t\t\t<string>" +
+                 volumes + "/Docs</string>",
              "<key>content-hint</key>\n\t\t\t<string>Apple_HFS</string>"}) {
         EXPECT_NE(plist.find(piece), std::string::npos) << piece << "\n" << plist;
     }
@@ -103,8 +102,8 @@ TEST_F(HdiutilStandin, RefusesWhatTheRealToolRefuses) {
     const fs::path plainTar = image(DiskImageBuilder().volume("Good").withoutMarker(), "Tar.dmg");
     const fs::path text = mac.home() / "notes.dmg";
     bramlet::test::writeFile(text, "just some text\n");
-    const fs::path climbing = image(DiskImageBuilder().volume("V").rawFile("V/../../escape", "x"),
-                                    "Climb.dmg");
+    const fs::path climbing =
+        image(DiskImageBuilder().volume("V").rawFile("V/../../escape", "x"), "Climb.dmg");
     const fs::path looseFile = image(DiskImageBuilder().rawFile("top.txt", "x"), "Loose.dmg");
     struct Case {
         std::vector<std::string> arguments;
@@ -113,13 +112,16 @@ TEST_F(HdiutilStandin, RefusesWhatTheRealToolRefuses) {
     };
     const std::vector<Case> cases = {
         {{"attach", text.string(), "-plist"}, 1, "hdiutil: attach failed - image not recognized\n"},
-        {{"attach", plainTar.string(), "-plist"}, 1,
+        {{"attach", plainTar.string(), "-plist"},
+         1,
          "hdiutil: attach failed - image not recognized\n"},
-        {{"attach", (mac.home() / "missing.dmg").string(), "-plist"}, 1,
+        {{"attach", (mac.home() / "missing.dmg").string(), "-plist"},
+         1,
          "hdiutil: attach failed - No such file or directory\n"},
         {{"attach", climbing.string(), "-plist"}, 1, "hdiutil: attach failed - corrupt image\n"},
         {{"attach", looseFile.string(), "-plist"}, 1, "hdiutil: attach failed - corrupt image\n"},
-        {{"attach", good.string(), "-readonly", "-browse"}, 1,
+        {{"attach", good.string(), "-readonly", "-browse"},
+         1,
          "Usage: hdiutil attach [options] <image>\n"},
         {{"attach", "-readonly", good.string()}, 1, "Usage: hdiutil attach [options] <image>\n"},
         {{"attach"}, 1, "Usage: hdiutil attach [options] <image>\n"},
@@ -138,4 +140,4 @@ TEST_F(HdiutilStandin, RefusesWhatTheRealToolRefuses) {
     EXPECT_TRUE(fs::is_empty(mac.path("/Volumes")));
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ void putOctal(char* field, size_t width, unsigned long long value) {
 
 // One pax record: "<length> <key>=<value>\n", the length counting itself.
 std::string paxRecord(const std::string& key, const std::string& value) {
-    const size_t rest = key.size() + value.size() + 3;  // space, '=', newline
+    const size_t rest = key.size() + value.size() + 3; // space, '=', newline
     size_t length = rest + 1;
     while (std::to_string(length).size() + rest != length) {
         length = std::to_string(length).size() + rest;
@@ -56,7 +56,7 @@ void appendHeader(std::string& out, char type, const std::string& name, size_t s
     for (unsigned char c : header) {
         sum += c;
     }
-    putOctal(header + 148, 7, sum);  // six digits, NUL, then the space already there
+    putOctal(header + 148, 7, sum); // six digits, NUL, then the space already there
 
     out.append(header, block);
 }
@@ -81,7 +81,7 @@ void appendMember(std::string& out, char type, const std::string& name, const st
     }
 }
 
-}  // namespace
+} // namespace
 
 void DiskImageBuilder::declare(std::string_view volume) {
     if (std::find(volumes_.begin(), volumes_.end(), volume) != volumes_.end()) {
@@ -131,8 +131,7 @@ DiskImageBuilder& DiskImageBuilder::tree(std::string_view volume, std::string_vi
               [](const auto& a, const auto& b) { return a.path() < b.path(); });
     for (const auto& entry : entries) {
         const std::string rel = base + "/" + entry.path().lexically_relative(source).string();
-        const unsigned mode =
-            static_cast<unsigned>(entry.symlink_status().permissions()) & 07777;
+        const unsigned mode = static_cast<unsigned>(entry.symlink_status().permissions()) & 07777;
         if (entry.is_symlink()) {
             symlink(volume, rel, fs::read_symlink(entry.path()).string());
         } else if (entry.is_directory()) {
@@ -166,6 +165,8 @@ std::string DiskImageBuilder::bytes() const {
     return out;
 }
 
-void DiskImageBuilder::write(const fs::path& path) const { writeFile(path, bytes()); }
+void DiskImageBuilder::write(const fs::path& path) const {
+    writeFile(path, bytes());
+}
 
-}  // namespace bramlet::test
+} // namespace bramlet::test

@@ -34,9 +34,9 @@ public:
 
 private:
     struct Member {
-        char type;  // '0' file, '2' symbolic link, '5' folder
+        char type; // '0' file, '2' symbolic link, '5' folder
         std::string name;
-        std::string data;  // file bytes, or the link target
+        std::string data; // file bytes, or the link target
         unsigned mode;
     };
     void declare(std::string_view volume);
@@ -46,4 +46,4 @@ private:
     bool marker_ = true;
 };
 
-}  // namespace bramlet::test
+} // namespace bramlet::test

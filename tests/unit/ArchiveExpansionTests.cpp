@@ -68,8 +68,9 @@ TEST_F(ArchiveExpansion, PackagesAndBundlesAreCandidatesAsTheyAre) {
 
 TEST_F(ArchiveExpansion, ListsEveryVolumeDepthFirstWithDisplayPaths) {
     DiskImageBuilder builder;
-    builder.file("Suite", "b.pkg", "xar!").file("Suite", "A/z.pkg", "xar!").file("Suite", "c.pkg",
-                                                                                "xar!");
+    builder.file("Suite", "b.pkg", "xar!")
+        .file("Suite", "A/z.pkg", "xar!")
+        .file("Suite", "c.pkg", "xar!");
     addBundle(builder, "Suite", "Plug-Ins/Deep/Synth.vst3");
     builder.symlink("Suite", "Applications", "/Applications")
         .symlink("Suite", "Linked.pkg", "b.pkg")
@@ -81,15 +82,15 @@ TEST_F(ArchiveExpansion, ListsEveryVolumeDepthFirstWithDisplayPaths) {
 
     const auto found = expand(dmg);
     const fs::path suite = mac.path("/Volumes/Suite");
-    EXPECT_EQ(found, (std::vector<Candidate>{
-                         {suite / "A/z.pkg", "Suite.dmg → A/z.pkg"},
-                         {suite / "b.pkg", "Suite.dmg → b.pkg"},
-                         {suite / "c.pkg", "Suite.dmg → c.pkg"},
-                         {suite / "Plug-Ins/Deep/Synth.vst3", "Suite.dmg → Plug-Ins/Deep/Synth.vst3"},
-                         {mac.path("/Volumes/Second/Effect.component"),
-                          "Suite.dmg → Effect.component"},
-                     }));
-    EXPECT_TRUE(context.unhandled.empty());  // plain files are no notes inside archives
+    EXPECT_EQ(found,
+              (std::vector<Candidate>{
+                  {suite / "A/z.pkg", "Suite.dmg → A/z.pkg"},
+                  {suite / "b.pkg", "Suite.dmg → b.pkg"},
+                  {suite / "c.pkg", "Suite.dmg → c.pkg"},
+                  {suite / "Plug-Ins/Deep/Synth.vst3", "Suite.dmg → Plug-Ins/Deep/Synth.vst3"},
+                  {mac.path("/Volumes/Second/Effect.component"), "Suite.dmg → Effect.component"},
+              }));
+    EXPECT_TRUE(context.unhandled.empty()); // plain files are no notes inside archives
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(session.mountedDevices(), std::vector<std::string>{"/dev/disk4"});
 }
@@ -97,7 +98,7 @@ TEST_F(ArchiveExpansion, ListsEveryVolumeDepthFirstWithDisplayPaths) {
 TEST_F(ArchiveExpansion, NotesWhatAnArchiveAlsoHolds) {
     DiskImageBuilder builder;
     builder.file("V", "Suite.pkg", "xar!").folder("V", "Tool.app/Contents");
-    builder.folder("V", "Broken.clap/Contents").folder("V", "Docs.zip");  // a folder: opened
+    builder.folder("V", "Broken.clap/Contents").folder("V", "Docs.zip"); // a folder: opened
     builder.file("V", "Docs.zip/Manual.pkg", "xar!");
     const fs::path dmg = image(builder, "Suite.dmg");
     context.unhandled = {"left over from the first pass"};
@@ -131,14 +132,15 @@ TEST_F(ArchiveExpansion, AnArchiveWithNothingUsableFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DiskImageBuilder builder;
-        builder.file("V", "__MACOSX/._x", "fork").file("V", ".DS_Store", "x").file("V", "a.txt",
-                                                                                   "x");
+        builder.file("V", "__MACOSX/._x", "fork")
+            .file("V", ".DS_Store", "x")
+            .file("V", "a.txt", "x");
         for (const auto& app : c.apps) {
             builder.folder("V", app + "/Contents/MacOS");
         }
         EXPECT_EQ(failure(image(builder, c.name)), c.message);
     }
-    EXPECT_EQ(session.mountedDevices().size(), cases.size());  // still attached, closed later
+    EXPECT_EQ(session.mountedDevices().size(), cases.size()); // still attached, closed later
     EXPECT_TRUE(log.empty());
 }
 
@@ -162,8 +164,7 @@ TEST_F(ArchiveExpansion, SetsAsideUninstallersInsideArchivesUnderTheirFullLabel)
          {std::set<std::string>{"uninstall suite.pkg", "REMOVER TOOLS"},
           std::set<std::string>{"SUITE.DMG → Uninstall Suite.pkg", "suite.dmg → remover tools"}}) {
         ScanContext allowing(allow, [](const std::string&) {});
-        const auto found =
-            vessik::ArchiveScanner::expandArchive(dmg, session, allowing, 0, "");
+        const auto found = vessik::ArchiveScanner::expandArchive(dmg, session, allowing, 0, "");
         ASSERT_EQ(found.size(), 3u);
         EXPECT_EQ(found[0].displayPath, "Suite.dmg → Remover Tools/Other.pkg");
         EXPECT_EQ(found[2].displayPath, "Suite.dmg → Uninstall Suite.pkg");
@@ -193,7 +194,7 @@ TEST_F(ArchiveExpansion, OpensThreeLayersAndRefusesTheFourth) {
     EXPECT_EQ(found[0].path, mac.path("/Volumes/L3/Suite.pkg"));
 
     EXPECT_EQ(failure(nested(4)), "More than three layers of archives. Extract manually.");
-    EXPECT_EQ(session.mountedDevices().size(), 6u);  // every layer opened stays registered
+    EXPECT_EQ(session.mountedDevices().size(), 6u); // every layer opened stays registered
     session.close();
     EXPECT_TRUE(fs::is_empty(mac.path("/Volumes")));
 }
@@ -219,4 +220,4 @@ TEST_F(ArchiveExpansion, AnImageThatCannotBeAttachedFailsWithTheToolsError) {
     EXPECT_TRUE(session.mountedDevices().empty());
 }
 
-}  // namespace
+} // namespace

@@ -3,7 +3,6 @@
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 namespace {
@@ -45,7 +44,7 @@ TEST_F(ScanInputs, ADroppedFolderIsLookedIntoOneLevelDeep) {
     writeFile(folder / "Extras/Deep.pkg", "xar!");
     writeFile(folder / ".hidden.pkg", "xar!");
     makeBundle(folder / "Synth.vst3");
-    fs::create_directories(folder / "Uninstallers");  // uninstaller-like, but not opened here
+    fs::create_directories(folder / "Uninstallers"); // uninstaller-like, but not opened here
     EXPECT_EQ(expand({folder}),
               (std::vector<fs::path>{folder / "a.zip", folder / "B.pkg", folder / "Synth.vst3"}));
     EXPECT_EQ(context.unhandled, std::vector<std::string>{"Extras (folder, not opened)"});
@@ -70,10 +69,10 @@ TEST_F(ScanInputs, NotesWhatItCannotUse) {
     fs::create_directories(drop / "Old.pkg");
     const auto found = expand({text, drop / "Link.pkg", drop / "Tool.app", drop / "Broken.vst3",
                                drop / "missing.pkg", drop / "Old.pkg"});
-    EXPECT_EQ(found, std::vector<fs::path>{drop / "Old.pkg"});  // expansion refuses it later
+    EXPECT_EQ(found, std::vector<fs::path>{drop / "Old.pkg"}); // expansion refuses it later
     EXPECT_EQ(context.unhandled,
-              (std::vector<std::string>{"Broken.vst3 (not a Mac plugin)", "Link.pkg (symlink, skipped)",
-                                        "notes.txt", "Tool.app"}));
+              (std::vector<std::string>{"Broken.vst3 (not a Mac plugin)",
+                                        "Link.pkg (symlink, skipped)", "notes.txt", "Tool.app"}));
 }
 
 TEST_F(ScanInputs, SetsAsideUninstallersUnlessAllowedByName) {
@@ -82,7 +81,7 @@ TEST_F(ScanInputs, SetsAsideUninstallersUnlessAllowedByName) {
         bool uninstaller;
     };
     const std::vector<Case> cases = {
-        {"Uninstall Suite.pkg", true}, {"Remove Tool.pkg", true}, {"Tool-remove.dmg", true},
+        {"Uninstall Suite.pkg", true}, {"Remove Tool.pkg", true},   {"Tool-remove.dmg", true},
         {"tool_remove.zip", true},     {"Suite Remover.pkg", true}, {"Removed.pkg", false},
         {"Suiteremove.pkg", false},    {"RemoveTool.pkg", false},   {"Removal.mpkg", false},
     };
@@ -110,7 +109,7 @@ TEST_F(ScanInputs, SetsAsideUninstallersUnlessAllowedByName) {
 }
 
 TEST_F(ScanInputs, UninstallerLikeBundlesAndFilesPassWithoutANote) {
-    makeBundle(drop / "Uninstall Helper.vst3");  // a complete plug-in is taken whatever its name
+    makeBundle(drop / "Uninstall Helper.vst3"); // a complete plug-in is taken whatever its name
     makeBundle(drop / "Uninstaller.app");
     const fs::path text = file("Uninstall notes.txt");
     EXPECT_EQ(expand({drop / "Uninstall Helper.vst3", drop / "Uninstaller.app", text}),
@@ -143,7 +142,7 @@ TEST(ScanBundles, APlugInBundleNeedsItsInfoFileAndCodeFolder) {
     writeFile(base / "CodeFile.aaxplugin/Contents/Info.plist", "<plist/>");
     writeFile(base / "CodeFile.aaxplugin/Contents/MacOS", "");
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"Good.component", true}, {"Good.app", false},         {"NoCode.vst", false},
+        {"Good.component", true},   {"Good.app", false},           {"NoCode.vst", false},
         {"InfoFolder.clap", false}, {"CodeFile.aaxplugin", false}, {"Missing.vst3", false},
     };
     for (const auto& [name, expected] : cases) {
@@ -158,7 +157,7 @@ TEST(ScanDeepTrees, WalksAVeryDeepFolderOnASmallStack) {
     const fs::path top = mac.home() / "deep";
     fs::path bottom = top;
     fs::create_directory(top);
-    while (bottom.string().size() < 2000) {  // about 1000 levels
+    while (bottom.string().size() < 2000) { // about 1000 levels
         bottom /= "d";
         fs::create_directory(bottom);
     }
@@ -181,7 +180,7 @@ TEST(ScanDeepTrees, WalksAVeryDeepFolderOnASmallStack) {
                       try {
                           ScanContext context({}, [](const std::string&) {});
                           job->found = vessik::ArchiveScanner::listDirectory(job->top, true,
-                                                                              context, "X → ");
+                                                                             context, "X → ");
                       } catch (...) {
                           job->threw = true;
                       }
@@ -196,4 +195,4 @@ TEST(ScanDeepTrees, WalksAVeryDeepFolderOnASmallStack) {
     EXPECT_EQ(job.found, (std::vector<fs::path>{bottom / "Bottom.pkg", top / "d/Early.pkg"}));
 }
 
-}  // namespace
+} // namespace

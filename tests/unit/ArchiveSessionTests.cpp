@@ -4,14 +4,11 @@
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,7 +62,7 @@ TEST(ArchiveSession, ClosingANewSessionRunsNoToolAndMarksItClosed) {
 TEST(ArchiveSession, MakesDistinctPrivateFoldersInTheTemporaryDirectory) {
     MacRoot mac;
     ArchiveSession session;
-    const mode_t savedMask = ::umask(0);  // the folder must be 0700 whatever the mask allows
+    const mode_t savedMask = ::umask(0); // the folder must be 0700 whatever the mask allows
     const fs::path first = session.makeTemporaryDirectory("plugin-zip-");
     const fs::path second = session.makeTemporaryDirectory("plugin-zip-");
     ::umask(savedMask);
@@ -93,15 +90,15 @@ TEST(ArchiveSession, AFolderThatCannotBeMadeIsThrownAndNotRegistered) {
 
 TEST(ArchiveSession, KeepsEachDeviceOnceAcrossRegistrationAndAbsorb) {
     MacRoot mac;
-    attachUnregistered(mac, "Four");  // /dev/disk4
-    attachUnregistered(mac, "Five");  // /dev/disk5
+    attachUnregistered(mac, "Four"); // /dev/disk4
+    attachUnregistered(mac, "Five"); // /dev/disk5
     ArchiveSession scan;
     scan.registerMountedDevice("/dev/disk4");
     scan.registerMountedDevice("/dev/disk4");
     EXPECT_EQ(scan.mountedDevices(), std::vector<std::string>{"/dev/disk4"});
 
     ArchiveSession input;
-    input.close();  // a closed session still takes registrations, and absorb leaves its flag
+    input.close(); // a closed session still takes registrations, and absorb leaves its flag
     const fs::path folder = input.makeTemporaryDirectory("plugin-zip-");
     input.registerMountedDevice("/dev/disk5");
     input.registerMountedDevice("/dev/disk4");
@@ -117,7 +114,7 @@ TEST(ArchiveSession, KeepsEachDeviceOnceAcrossRegistrationAndAbsorb) {
     EXPECT_EQ(scan.mountedDevices(), (std::vector<std::string>{"/dev/disk4", "/dev/disk5"}));
     EXPECT_EQ(scan.temporaryDirectories(), std::vector<fs::path>{folder});
 
-    input.close();  // emptied by absorb: nothing to do
+    input.close(); // emptied by absorb: nothing to do
     EXPECT_TRUE(fs::exists(folder));
     EXPECT_TRUE(detachedDevices(mac).empty());
     scan.close();
@@ -158,22 +155,22 @@ TEST(ArchiveSession, ADeviceThatStaysBusyIsTriedThreeTimesThenReportedOnce) {
     const auto start = std::chrono::steady_clock::now();
     session.close([&](const std::string& line) {
         lines.push_back(line);
-        folderExistedWhenReported = fs::exists(folder);  // devices come before folders
+        folderExistedWhenReported = fs::exists(folder); // devices come before folders
     });
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(detachedDevices(mac), std::vector<std::string>(3, "/dev/disk4"));
     EXPECT_EQ(lines, std::vector<std::string>{"Please eject /dev/disk4 manually."});
     EXPECT_TRUE(folderExistedWhenReported);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(2900));  // a pause after every failed try
+    EXPECT_GE(elapsed, std::chrono::milliseconds(2900)); // a pause after every failed try
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_TRUE(fs::exists(volume));  // still attached: the user was told to eject it
+    EXPECT_TRUE(fs::exists(volume)); // still attached: the user was told to eject it
 }
 
 TEST(ArchiveSession, ADetachThatSucceedsOnALaterTryReportsNothing) {
     MacRoot mac;
     ArchiveSession session;
-    const fs::path volume = attach(mac, session, "Slow");  // hdiutil call 1
+    const fs::path volume = attach(mac, session, "Slow"); // hdiutil call 1
     mac.setFaults("hdiutil", R"({"exitCode": 16, "failCall": 2, "stderr": "busy"})");
     std::vector<std::string> lines;
     session.close([&](const std::string& line) { lines.push_back(line); });
@@ -198,4 +195,4 @@ TEST(ArchiveSession, DestructionCleansUpWhatWasRegisteredAfterClose) {
     EXPECT_EQ(detachedDevices(mac), std::vector<std::string>{"/dev/disk4"});
 }
 
-}  // namespace
+} // namespace

@@ -5,7 +5,6 @@
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -18,10 +17,9 @@ using vessik::DiskImage::chooseDevice;
 using vessik::DiskImage::parseAttachOutput;
 namespace fs = std::filesystem;
 
-const std::string header =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
 
 // An entity dictionary: dev-entry and mount-point when given (empty text omits the key).
 std::string entity(const std::string& device, const std::string& mountPoint = "") {
@@ -62,7 +60,8 @@ TEST(DiskImageAttachOutput, ReadsDevicesAndMountPointsInTheToolsOrder) {
          true,
          {"/dev/disk7", "/dev/disk7s1"},
          {"/Volumes/Lead"}},
-        {"no mount point anywhere", attachPlist(entity("/dev/disk4") + entity("/dev/disk4s1")),
+        {"no mount point anywhere",
+         attachPlist(entity("/dev/disk4") + entity("/dev/disk4s1")),
          true,
          {"/dev/disk4", "/dev/disk4s1"},
          {}},
@@ -83,10 +82,14 @@ TEST(DiskImageAttachOutput, ReadsDevicesAndMountPointsInTheToolsOrder) {
         {"an empty entity list", attachPlist(""), true, {}, {}},
         {"no property list at all", "hdiutil: attach failed\n", false, {}, {}},
         {"empty output", "", false, {}, {}},
-        {"root is a list", header + "<plist version=\"1.0\"><array></array></plist>", false, {},
+        {"root is a list",
+         header + "<plist version=\"1.0\"><array></array></plist>",
+         false,
+         {},
          {}},
         {"system-entities missing",
-         header + "<plist version=\"1.0\"><dict><key>other</key><array/></dict></plist>", false,
+         header + "<plist version=\"1.0\"><dict><key>other</key><array/></dict></plist>",
+         false,
          {},
          {}},
         {"system-entities is a dictionary",
@@ -95,8 +98,14 @@ TEST(DiskImageAttachOutput, ReadsDevicesAndMountPointsInTheToolsOrder) {
          {},
          {}},
         {"one entity is no dictionary",
-         attachPlist(entity("/dev/disk4") + "<string>/dev/disk5</string>"), false, {}, {}},
-        {"truncated property list", attachPlist(entity("/dev/disk4")).substr(0, 150), false, {},
+         attachPlist(entity("/dev/disk4") + "<string>/dev/disk5</string>"),
+         false,
+         {},
+         {}},
+        {"truncated property list",
+         attachPlist(entity("/dev/disk4")).substr(0, 150),
+         false,
+         {},
          {}},
         {"an external entity is never loaded",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY xxe SYSTEM "
@@ -140,10 +149,10 @@ TEST(DiskImageDeviceChoice, PrefersAWholeDiskElseTheShortestEarliestDevice) {
         {{"/dev/disk4", "/dev/disk4s1", "/dev/disk4s2"}, "/dev/disk4"},
         {{"/dev/disk4s1"}, "/dev/disk4s1"},
         {{"/dev/disk10s1", "/dev/disk9s1"}, "/dev/disk9s1"},
-        {{"/dev/disk4s1", "/dev/disk5"}, "/dev/disk5"},      // a match wins over position
-        {{"/dev/disk4s2", "/dev/disk4s1"}, "/dev/disk4s2"},  // equal lengths: the earliest
-        {{"/dev/disk", "/dev/disk12s3"}, "/dev/disk"},       // no digits: no whole disk
-        {{"x/dev/disk4", "/dev/disk44s1"}, "x/dev/disk4"},   // the pattern is anchored
+        {{"/dev/disk4s1", "/dev/disk5"}, "/dev/disk5"},     // a match wins over position
+        {{"/dev/disk4s2", "/dev/disk4s1"}, "/dev/disk4s2"}, // equal lengths: the earliest
+        {{"/dev/disk", "/dev/disk12s3"}, "/dev/disk"},      // no digits: no whole disk
+        {{"x/dev/disk4", "/dev/disk44s1"}, "x/dev/disk4"},  // the pattern is anchored
         {{}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -207,7 +216,7 @@ TEST_F(DiskImageMount, IgnoresTextAheadOfThePropertyList) {
 TEST_F(DiskImageMount, FailuresRegisterNothing) {
     struct Case {
         const char* name;
-        std::string faults;  // empty: none
+        std::string faults; // empty: none
         std::string message;
     };
     const std::vector<Case> cases = {
@@ -238,4 +247,4 @@ TEST_F(DiskImageMount, FailuresRegisterNothing) {
     }
 }
 
-}  // namespace
+} // namespace
