@@ -3,9 +3,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
+// `PackageInspector` is one namespace spread over headers named after what they hold:
+// PackageInspection (a package's plan), PackageInfoTargets (the bundles a package names),
+// InstallerChoices (the installer's choices), and the loose-bundle, plan-note and verification
+// headers.
 namespace vessik::PackageInspector {
+
+// Where inspection writes its scan-log lines, one line per call, in order.
+using LogSink = std::function<void(const std::string&)>;
 
 // Whether `path` lies below `folder`: both made absolute and standardised ("." and ".."
 // removed, links not resolved), lower-cased, and the path begins with the folder followed by
