@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
+#include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/regex.h>
@@ -371,6 +372,57 @@ std::optional<std::pair<std::size_t, std::size_t>> Regex::firstMatch(std::string
     }
     return std::pair<std::size_t, std::size_t>{static_cast<std::size_t>(start),
                                                static_cast<std::size_t>(end - start)};
+}
+
+std::vector<std::string> graphemeClusters(std::string_view text) {
+    const std::string decoded = decodeLossy(text);
+    std::vector<std::string> clusters;
+    if (decoded.empty()) {
+        return clusters;
+    }
+    Utf8Text utext(clampedForIcu(decoded));
+    icu::BreakIterator& iterator = threadCharacterIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    iterator.setText(utext.get(), status);
+    if (U_FAILURE(status)) {
+        icuFailure("BreakIterator::setText", status);
+    }
+    std::int32_t start = iterator.first();
+    for (std::int32_t end = iterator.next(); end != icu::BreakIterator::DONE;
+         start = end, end = iterator.next()) {
+        clusters.emplace_back(decoded.substr(static_cast<std::size_t>(start),
+                                             static_cast<std::size_t>(end - start)));
+    }
+    Utf8Text empty("");
+    iterator.setText(empty.get(), status);
+    return clusters;
+}
+
+bool containsControlOrFormat(std::string_view text) {
+    const std::string decoded = decodeLossy(text);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(decoded.data());
+    const auto length = static_cast<std::int32_t>(clampedForIcu(decoded).size());
+    std::int32_t offset = 0;
+    while (offset < length) {
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        const std::int8_t category = u_charType(c);
+        if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string mediumDateTime(double unixSeconds) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kMedium, userLocale()));
+    if (!format) {
+        icuFailure("DateFormat::createDateTimeInstance", U_MEMORY_ALLOCATION_ERROR);
+    }
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(unixSeconds * 1000.0), text);
+    return toUtf8(text);
 }
 
 } // namespace vessik::Text

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vessik::Text {
 
@@ -38,6 +39,16 @@ int compareCaseInsensitive(std::string_view a, std::string_view b);
 // As compareCaseInsensitive, with runs of digits compared by value ("Synth 9" < "Synth 10"):
 // the Finder-like ordering of names in tables.
 int compareLocalizedStandard(std::string_view a, std::string_view b);
+
+// The text cut into its extended grapheme clusters ("characters" as a reader sees them).
+std::vector<std::string> graphemeClusters(std::string_view text);
+
+// Whether any scalar of the text has the general category Cc (control) or Cf (format).
+bool containsControlOrFormat(std::string_view text);
+
+// A moment as the user's locale writes it with the medium date and medium time styles, in the
+// user's time zone.
+std::string mediumDateTime(double unixSeconds);
 
 // A compiled ICU regular expression. Shareable between threads: every match makes its own
 // matcher from the immutable pattern.
