@@ -38,6 +38,13 @@ std::string stemOf(const std::string& name) {
     return extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
 }
 
+// A context made without a sink simply has no live log.
+void writeLog(const ScanContext& context, const std::string& line) {
+    if (context.log) {
+        context.log(line);
+    }
+}
+
 enum class Kind { missing, file, folder };
 
 // Follows links, as the folder test of the file manager does.
@@ -57,16 +64,28 @@ fs::path standardized(const fs::path& path) {
     return normal;
 }
 
-// The folder's entries, hidden ones included, sorted by name ignoring case; equal names keep
-// their listing order. Throws the file-system error.
+// Sorted by name ignoring case; equal names keep their given order.
+void sortByName(std::vector<fs::path>& paths) {
+    std::vector<std::pair<std::string, fs::path>> named;
+    named.reserve(paths.size());
+    for (auto& path : paths) {
+        named.emplace_back(nameOf(path), std::move(path));
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return Text::compareCaseInsensitive(a.first, b.first) < 0;
+    });
+    for (size_t i = 0; i < named.size(); ++i) {
+        paths[i] = std::move(named[i].second);
+    }
+}
+
+// The folder's entries, hidden ones included, sorted. Throws the file-system error.
 std::vector<fs::path> sortedEntries(const fs::path& folder) {
     std::vector<fs::path> entries;
     for (const auto& entry : fs::directory_iterator(folder)) {
         entries.push_back(entry.path());
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
-        return Text::compareCaseInsensitive(nameOf(a), nameOf(b)) < 0;
-    });
+    sortByName(entries);
     return entries;
 }
 
@@ -110,7 +129,7 @@ Step classifyOne(const fs::path& item, bool openFolders, ScanContext& context,
     const bool inputExtension = PluginConstants::inputExtensions().count(extension) > 0;
     if (uninstallerLike) {
         if (inputExtension || (openFolders && kind == Kind::folder)) {
-            context.log("Skipping possible uninstaller — " + prefix + name);
+            writeLog(context, "Skipping possible uninstaller — " + prefix + name);
             context.skippedUninstallers.push_back(
                 SkippedUninstaller{.label = prefix + name, .allowName = name});
         }
@@ -233,9 +252,7 @@ std::vector<fs::path> classifyItem(const fs::path& item, bool openFolders, ScanC
 
 std::vector<fs::path> expandInputs(const std::vector<fs::path>& dropped, ScanContext& context) {
     std::vector<fs::path> inputs = standardizedInputs(dropped);
-    std::stable_sort(inputs.begin(), inputs.end(), [](const fs::path& a, const fs::path& b) {
-        return Text::compareCaseInsensitive(nameOf(a), nameOf(b)) < 0;
-    });
+    sortByName(inputs);
     std::vector<fs::path> result;
     std::set<std::string> seen;
     for (const auto& input : inputs) {
@@ -309,7 +326,8 @@ std::vector<Candidate> expandArchive(const fs::path& candidate, ArchiveSession& 
                             " Install it manually.");
     }
     if (!note.empty()) {
-        context.log("\n" + display + " also contains items this script does not handle — " + note);
+        writeLog(context,
+                 "\n" + display + " also contains items this script does not handle — " + note);
     }
     std::vector<Candidate> result;
     for (const auto& [root, item] : found) {
