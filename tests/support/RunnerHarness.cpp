@@ -1,5 +1,6 @@
 #include "tests/support/RunnerHarness.hpp"
 
+#include "tests/support/PackageBuilder.hpp"
 #include "tests/support/StandinTesting.hpp"
 
 #include "Vessik/Dates.hpp"
@@ -13,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +233,52 @@ std::vector<vessik::RunnerEvent::Kind> kinds(const std::vector<vessik::RunnerEve
         result.push_back(event.kind);
     }
     return result;
+}
+
+} // namespace bramlet::test
+
+namespace bramlet::test {
+
+bool waitForEvent(const RunnerHarness& run,
+                  const std::function<bool(const vessik::RunnerEvent&)>& matches, double seconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& event : run.events()) {
+            if (matches(event)) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void writePluginPackage(const fs::path& path, std::string_view bundleName,
+                        std::string_view version, bool requestsRestart) {
+    PackageSpec spec;
+    spec.title = std::string(fs::path(bundleName).stem());
+    ComponentSpec component = pluginComponent("com.maker." + spec.title + ".vst3",
+                                              "/Library/Audio/Plug-Ins/VST3",
+                                              std::string(bundleName), std::string(version));
+    if (requestsRestart) {
+        component.postinstallAction = "restart";
+    }
+    spec.components = {component};
+    spec.choices = {{.id = "vst3", .title = "VST3", .pkgRefs = {component.identifier}}};
+    writePackage(path, spec);
+    EXPECT_EQ(::chown(path.c_str(), nobodyId, nobodyId), 0);
+}
+
+vessik::BundleTarget vst3Target(const MacRoot& mac, std::string_view bundleName,
+                                std::string_view version) {
+    vessik::BundleTarget target;
+    target.path = mac.path("/Library/Audio/Plug-Ins/VST3/" + std::string(bundleName)).string();
+    target.format = vessik::PlugInFormat::vst3;
+    target.targetVersion = std::string(version);
+    target.componentID = "com.maker." + std::string(fs::path(bundleName).stem()) + ".vst3";
+    target.selected = true;
+    return target;
 }
 
 } // namespace bramlet::test

@@ -13,6 +13,7 @@
 #include "Vessik/RunnerManifest.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,5 +96,22 @@ vessik::InstallPlan packagePlan(const std::filesystem::path& package, std::strin
 
 // The kinds of the events, in order.
 std::vector<vessik::RunnerEvent::Kind> kinds(const std::vector<vessik::RunnerEvent>& events);
+
+} // namespace bramlet::test
+
+namespace bramlet::test {
+
+// Waits (up to `seconds`) until an event satisfies `matches`; returns whether one did.
+bool waitForEvent(const RunnerHarness& run,
+                  const std::function<bool(const vessik::RunnerEvent&)>& matches,
+                  double seconds = 30);
+
+// A signed, notarized package that installs "<bundleName>" at `version` into the VST3 folder,
+// with one choice "vst3" that owns its component; written at `path` and owned by the test user.
+void writePluginPackage(const std::filesystem::path& path, std::string_view bundleName,
+                        std::string_view version, bool requestsRestart = false);
+// The selected VST3 target of that package inside the Mac root.
+vessik::BundleTarget vst3Target(const MacRoot& mac, std::string_view bundleName,
+                                std::string_view version);
 
 } // namespace bramlet::test
