@@ -37,27 +37,22 @@ std::vector<vessik::ChoiceSetting> choiceSettings(const vessik::InstallPlan& pla
 // (`choiceChangesPlistPath`) lies where the user can write and is never opened.
 fs::path writeChoices(const std::vector<vessik::ChoiceSetting>& settings,
                       const RootScratchFolder& scratch) {
-    const fs::path folder =
-        scratch.createFolder("bramlet-choices-" + vessik::Uuid::random().toString(), 0700);
+    const std::string folder = "bramlet-choices-" + vessik::Uuid::random().toString();
+    scratch.createFolder(folder, 0700);
     const auto bytes = vessik::PackageInspector::choiceChangesPlist(settings);
-    const fs::path file = folder / "choices.plist";
-    vessik::FileDescriptor fd(
-        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd) {
-        throw std::system_error(errno, std::generic_category(), "Could not create " + file.string());
-    }
+    const std::string file = folder + "/choices.plist";
+    const vessik::FileDescriptor fd = scratch.createFile(file, 0600);
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t written = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            throw std::system_error(errno, std::generic_category(),
-                                    "Could not write " + file.string());
+            throw std::system_error(errno, std::generic_category(), "Could not write " + file);
         }
         done += static_cast<std::size_t>(written);
     }
-    return file;
+    return scratch.path() / file;
 }
 
 } // namespace
