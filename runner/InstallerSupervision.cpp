@@ -37,16 +37,23 @@ public:
     // Whether it has exited by `deadline`; without a pidfd, by polling its status.
     bool exitedBy(Clock::time_point deadline) {
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now());
+            // Rounded up, so that a poll never wakes before a whole second has passed.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             const int timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
             if (exitFd_) {
                 pollfd entry{exitFd_.get(), POLLIN, 0};
                 const int ready = ::poll(&entry, 1, timeout);
-                if (ready < 0 && errno == EINTR) {
+                if (ready > 0) {
+                    return true;
+                }
+                if (ready < 0 && errno != EINTR) {
+                    exitFd_.reset(); // from here on, by its status
                     continue;
                 }
-                return ready > 0;
+                if (Clock::now() < deadline) {
+                    continue;
+                }
+                return false;
             }
             if (reap(WNOHANG)) {
                 return true;

@@ -94,22 +94,13 @@ TEST_F(RunnerPackages, InstallsTheCheckedCopyAndVerifiesIt) {
     // The installer was handed root's own copy, never the user's file.
     const auto calls = installerCalls(run.mac());
     ASSERT_EQ(calls.size(), 1u);
-    ASSERT_EQ(calls[0].size(), 6u);
+    ASSERT_EQ(calls[0].size(), 4u);
     EXPECT_EQ(calls[0][0], "-pkg");
     EXPECT_TRUE(calls[0][1].starts_with(run.mac().path("/private/var/folders/zz/root/T").string()))
         << calls[0][1];
     EXPECT_EQ(fs::path(calls[0][1]).filename(), "Synth.pkg");
     EXPECT_EQ(calls[0][2], "-target");
     EXPECT_EQ(calls[0][3], "/");
-    EXPECT_EQ(calls[0][4], "-applyChoiceChangesXML");
-}
-
-TEST_F(RunnerPackages, WithoutChoicesTheInstallerGetsFourArguments) {
-    auto plan = synthPlan();
-    EXPECT_EQ(run.runInstall(run.writeManifest(manifestWith({plan}))).status, 0);
-    const auto calls = installerCalls(run.mac());
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].size(), 4u);
 }
 
 TEST_F(RunnerPackages, ChoiceIdentifiersBecomeSelectedChoiceChanges) {

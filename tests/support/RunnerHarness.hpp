@@ -51,6 +51,7 @@ public:
     RunnerHarness();
 
     MacRoot& mac() { return mac_; }
+    const MacRoot& mac() const { return mac_; }
     const std::filesystem::path& runFolder() const { return runFolder_; }
     std::filesystem::path manifestPath() const { return runFolder_ / "manifest.json"; }
     std::filesystem::path eventsPath() const { return runFolder_ / "events.ndjson"; }

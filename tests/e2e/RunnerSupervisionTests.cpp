@@ -1,0 +1,149 @@
+// A running installer as the runner supervises it: the stop between plans, heartbeats, the
+// long-run notice, and signals sent to the runner that change nothing.
+#include "tests/support/RunnerHarness.hpp"
+#include "tests/support/StandinTesting.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace bramlet::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = vessik::RunnerEvent::Kind;
+
+class RunnerSupervision : public ::testing::Test {
+protected:
+    vessik::InstallPlan plan(const std::string& name) {
+        const fs::path package = run.mac().home() / "Downloads" / (name + ".pkg");
+        writePluginPackage(package, name + ".vst3", "2.0");
+        return packagePlan(package, name, {vst3Target(run.mac(), name + ".vst3", "2.0")});
+    }
+
+    // Starts the batch and, once plan `index` has started, asks it to stop.
+    int runStoppingDuring(const std::vector<vessik::InstallPlan>& plans, std::int64_t index) {
+        StartedRunner runner = run.startInstall(run.writeManifest(manifestWith(plans)));
+        EXPECT_TRUE(waitForEvent(run, [&](const vessik::RunnerEvent& event) {
+            return event.kind == Kind::planStarted && event.index == index;
+        }));
+        makeFile(run.stopPath(), 0644, nobodyId, nobodyId, "stop\n");
+        return runner.wait();
+    }
+
+    void TearDown() override { run.expectNoRunnerLeftovers(); }
+
+    RunnerHarness run;
+};
+
+TEST_F(RunnerSupervision, AStopDuringAMiddlePlanLetsItFinishAndStartsNoOther) {
+    run.mac().setFaults("installer", R"({"delayMs": 1500})");
+    const auto plans = std::vector{plan("One"), plan("Two"), plan("Three")};
+    EXPECT_EQ(runStoppingDuring(plans, 2), 1);
+    const auto events = run.events();
+    std::vector<vessik::RunnerEvent> acknowledged;
+    for (const auto& event : events) {
+        if (event.kind == Kind::stopAcknowledged) {
+            acknowledged.push_back(event);
+        }
+        EXPECT_FALSE(event.kind == Kind::planStarted && event.index == 3);
+    }
+    ASSERT_EQ(acknowledged.size(), 1u);
+    EXPECT_EQ(acknowledged[0].message, "Stopping after this one. Please let it finish.");
+    EXPECT_EQ(acknowledged[0].planID, plans[1].id);
+    EXPECT_FALSE(acknowledged[0].index || acknowledged[0].total);
+    EXPECT_EQ(events.back().message, "Stopped as requested after 2 packages.");
+    EXPECT_EQ(events.back().exitCode, 1);
+    EXPECT_EQ(events.back().completedPlanIDs, (std::vector{plans[0].id, plans[1].id}));
+    EXPECT_EQ(run.mac().callCount("installer"), 2);
+    EXPECT_TRUE(fs::exists(run.mac().path("/Library/Audio/Plug-Ins/VST3/Two.vst3")));
+    EXPECT_FALSE(fs::exists(run.mac().path("/Library/Audio/Plug-Ins/VST3/Three.vst3")));
+}
+
+TEST_F(RunnerSupervision, AStopDuringTheLastPlanStillCompletesTheBatch) {
+    run.mac().setFaults("installer", R"({"delayMs": 1500})");
+    const auto plans = std::vector{plan("One"), plan("Two")};
+    EXPECT_EQ(runStoppingDuring(plans, 2), 0);
+    const auto events = run.events();
+    EXPECT_EQ(events.back().message, "Completed 2 packages.");
+    EXPECT_EQ(events.back().exitCode, 0);
+}
+
+TEST_F(RunnerSupervision, AFailingMiddlePlanEndsTheBatchWithTheCompletedOnes) {
+    auto plans = std::vector{plan("One"), plan("Two"), plan("Three")};
+    plans[1].fingerprintHex = std::string(64, '0');
+    EXPECT_EQ(run.runInstall(run.writeManifest(manifestWith(plans))).status, 1);
+    const auto events = run.events();
+    std::vector<Kind> planKinds;
+    for (const auto& event : events) {
+        if (event.kind != Kind::log) {
+            planKinds.push_back(event.kind);
+        }
+    }
+    EXPECT_EQ(planKinds, (std::vector{Kind::batchStarted, Kind::planStarted, Kind::planSucceeded,
+                                      Kind::planStarted, Kind::planFailed, Kind::batchCompleted}));
+    EXPECT_EQ(events.back().message,
+              "Stopped \u2014 Package changed since review. Run a fresh preview.");
+    EXPECT_EQ(events.back().completedPlanIDs, std::vector{plans[0].id});
+    EXPECT_EQ(run.mac().callCount("installer"), 1);
+}
+
+TEST_F(RunnerSupervision, HeartbeatsAndOneLongRunNoticeWhileTheInstallerRuns) {
+    run.mac().setFaults("installer", R"({"delayMs": 3600})");
+    const auto synth = plan("Synth");
+    const ToolRun result = run.runInstall(run.writeManifest(manifestWith({synth}, 1)),
+                                          {.heartbeatSeconds = 1});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> supervision;
+    for (const auto& event : run.events()) {
+        if (event.kind == Kind::heartbeat ||
+            (event.kind == Kind::log && !event.message->starts_with("    "))) {
+            EXPECT_EQ(event.planID, synth.id);
+            EXPECT_FALSE(event.index || event.total);
+            supervision.push_back(event.message.value_or(""));
+        }
+    }
+    // Polls at about 1, 2 and 3 seconds; a late poll may read one second more.
+    ASSERT_EQ(supervision.size(), 4u) << run.eventBytes();
+    EXPECT_EQ(supervision[0], "Running longer than 1 seconds. Still waiting, because killing an "
+                              "installer can leave a partial install.");
+    const std::vector<std::string> expected = {"Still installing, 0 min 1 s",
+                                               "Still installing, 0 min 2 s",
+                                               "Still installing, 0 min 3 s"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string& beat = supervision[i + 1];
+        EXPECT_TRUE(beat == expected[i] || beat == "Still installing, 0 min " +
+                                                       std::to_string(i + 2) + " s")
+            << beat;
+    }
+}
+
+TEST_F(RunnerSupervision, AnInstallerThatEndsAtOnceGetsNoSupervisionEvents) {
+    const auto synth = plan("Synth");
+    EXPECT_EQ(run.runInstall(run.writeManifest(manifestWith({synth}, 0)), {.heartbeatSeconds = 1})
+                  .status,
+              0);
+    for (const auto& event : run.events()) {
+        EXPECT_NE(event.kind, Kind::heartbeat);
+        EXPECT_NE(event.kind, Kind::stopAcknowledged);
+        if (event.kind == Kind::log) {
+            EXPECT_TRUE(event.message->starts_with("    ")) << *event.message;
+        }
+    }
+}
+
+TEST_F(RunnerSupervision, SignalsToTheRunnerDuringAnInstallerChangeNothing) {
+    run.mac().setFaults("installer", R"({"delayMs": 2500})");
+    const auto synth = plan("Synth");
+    StartedRunner runner = run.startInstall(run.writeManifest(manifestWith({synth})));
+    ASSERT_TRUE(waitForEvent(run, [](const auto& e) { return e.kind == Kind::planStarted; }));
+    ASSERT_TRUE(waitForEvent(run, [&](const auto&) { return run.mac().callCount("installer") == 1; }));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EQ(::kill(runner.pid(), signal), 0);
+    }
+    EXPECT_EQ(runner.wait(), 0);
+    EXPECT_EQ(run.events().back().message, "Completed 1 package.");
+    EXPECT_TRUE(fs::exists(run.mac().path("/Library/Audio/Plug-Ins/VST3/Synth.vst3")));
+}
+
+} // namespace
+} // namespace bramlet::test
