@@ -88,8 +88,9 @@ std::map<std::string, std::string> findCrossPlanConflicts(const std::vector<Inst
     return result;
 }
 
-std::vector<Finding> outstandingFindings(const std::vector<InstallPlan>& plans,
-                                         const std::optional<std::vector<InstallPlan>>& comparison) {
+std::vector<Finding>
+outstandingFindings(const std::vector<InstallPlan>& plans,
+                    const std::optional<std::vector<InstallPlan>>& comparison) {
     std::map<std::string, Finding> bySubject;
     for (const InstallPlan& plan : plans) {
         for (Finding finding : plan.findings) {

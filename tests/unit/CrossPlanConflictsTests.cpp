@@ -1,5 +1,4 @@
 #include "Vessik/CrossPlanConflicts.hpp"
-
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 
@@ -94,18 +93,22 @@ TEST(OutstandingFindings, AgainstTheBatch) {
         bool outstanding;
     };
     const Row rows[] = {
-        {"2.1", true, "2.1", false},     {"2.1.0", true, "2.1", false},
-        {"2.2", true, "2.1", false},     {"2.0.9", true, "2.1", true},
-        {"2.2", std::nullopt, "2.1", true}, {"2.0b1", true, "2.0b1", false},
-        {"2.0b1", true, "2.0", true},    {"2.0", true, "2.0b1", true},
+        {"2.1", true, "2.1", false},
+        {"2.1.0", true, "2.1", false},
+        {"2.2", true, "2.1", false},
+        {"2.0.9", true, "2.1", true},
+        {"2.2", std::nullopt, "2.1", true},
+        {"2.0b1", true, "2.0b1", false},
+        {"2.0b1", true, "2.0", true},
+        {"2.0", true, "2.0b1", true},
         {"2.0", true, "", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.offered + " for " + row.wanted);
         const std::vector<InstallPlan> plans = {
             plan("A.pkg", "A.pkg", {}, {finding(K::skipped, foo, row.wanted)}),
-            plan("B.pkg", "B.pkg", {bundle("/library/audio/plug-ins/vst3/foo.vst3", row.offered,
-                                           row.selected)})};
+            plan("B.pkg", "B.pkg",
+                 {bundle("/library/audio/plug-ins/vst3/foo.vst3", row.offered, row.selected)})};
         EXPECT_EQ(PackageInspector::outstandingFindings(plans, plans).size(),
                   row.outstanding ? 1u : 0u);
     }
@@ -122,8 +125,9 @@ TEST(OutstandingFindings, MergedBySubjectAndSorted) {
               finding(K::review, "/L/Gamma.vst3", "1.5.0"),
               finding(K::review, "/L/delta.vst3", "1.5"),
               finding(K::skipped, "/L/delta.vst3", "1.6b")}),
-        plan("B.pkg", "B.pkg", {},
-             {finding(K::skipped, "/L/Zeta.vst3", "1.0"), finding(K::review, "/L/Alpha.vst3", "3")}),
+        plan(
+            "B.pkg", "B.pkg", {},
+            {finding(K::skipped, "/L/Zeta.vst3", "1.0"), finding(K::review, "/L/Alpha.vst3", "3")}),
     };
     const std::vector<Finding> result = PackageInspector::outstandingFindings(plans, plans);
     std::vector<std::string> seen;
