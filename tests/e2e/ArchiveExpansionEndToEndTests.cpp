@@ -3,8 +3,10 @@
 // session's close, which must leave neither a folder nor an attached image behind.
 #include "Vessik/ArchiveScanner.hpp"
 #include "Vessik/ArchiveSession.hpp"
+#include "tests/support/BundleBuilder.hpp"
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/PackageBuilder.hpp"
 #include "tests/support/ZipWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@
 
 namespace {
 
+using bramlet::test::BundleBuilder;
 using bramlet::test::DiskImageBuilder;
 using bramlet::test::MacRoot;
+using bramlet::test::PackageSpec;
 using bramlet::test::ZipWriter;
 using vessik::ArchiveSession;
 using vessik::ArchiveScanner::Candidate;
@@ -22,11 +26,21 @@ namespace fs = std::filesystem;
 
 TEST(ArchiveExpansionEndToEnd, FindsThePackageAndBundleInsideAnImageInsideAZip) {
     MacRoot mac;
+    const fs::path work = mac.home() / "fixtures";
+    PackageSpec spec;
+    spec.title = "Suite";
+    spec.components = {bramlet::test::pluginComponent(
+        "com.maker.suite.vst3", "/Library/Audio/Plug-Ins/VST3", "Suite.vst3", "2.0.0")};
+    bramlet::test::writePackage(work / "Suite.pkg", spec);
+    const fs::path bundle = BundleBuilder(work / "Synth.vst3")
+                                .value("CFBundleIdentifier", "com.maker.synth")
+                                .executable("Synth", "\xcf\xfa\xed\xfe")
+                                .build();
     DiskImageBuilder image;
-    image.file("Suite", "Extras/Suite.pkg", "xar!", 0644)
-        .file("Suite", "Synth.vst3/Contents/Info.plist", "<plist version=\"1.0\"/>")
-        .file("Suite", "Synth.vst3/Contents/MacOS/Synth", "\xcf\xfa\xed\xfe", 0755)
+    image.file("Suite", "Extras/Suite.pkg", bramlet::test::readFile(work / "Suite.pkg"))
+        .tree("Suite", "Synth.vst3", bundle)
         .symlink("Suite", "Applications", "/Applications");
+    fs::remove_all(work);
     ZipWriter zip;
     zip.folder("Installers/");
     zip.file("Installers/Suite.dmg", image.bytes(), 0644, 8);
@@ -50,6 +64,8 @@ TEST(ArchiveExpansionEndToEnd, FindsThePackageAndBundleInsideAnImageInsideAZip) 
                          {volume / "Synth.vst3", "Suite.zip → Installers/Suite.dmg → Synth.vst3"},
                      }));
     EXPECT_TRUE(log.empty());
+    EXPECT_EQ(fs::status(volume / "Synth.vst3/Contents/MacOS/Synth").permissions(),
+              fs::perms(0555)); // its mode kept, read-only as attached
     ASSERT_EQ(session->temporaryDirectories().size(), 1u);
     const fs::path extracted = session->temporaryDirectories()[0];
     EXPECT_EQ(extracted.parent_path(), mac.tmp());
