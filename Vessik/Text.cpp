@@ -390,8 +390,8 @@ std::vector<std::string> graphemeClusters(std::string_view text) {
     std::int32_t start = iterator.first();
     for (std::int32_t end = iterator.next(); end != icu::BreakIterator::DONE;
          start = end, end = iterator.next()) {
-        clusters.emplace_back(decoded.substr(static_cast<std::size_t>(start),
-                                             static_cast<std::size_t>(end - start)));
+        clusters.emplace_back(
+            decoded.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     }
     Utf8Text empty("");
     iterator.setText(empty.get(), status);
