@@ -57,7 +57,10 @@ protected:
         return run.mac().path("/Library/Audio/Plug-Ins/VST3/" + std::string(name) + ".vst3");
     }
 
-    void TearDown() override { run.expectNoRunnerLeftovers(); }
+    void TearDown() override {
+        run.expectNoRunnerLeftovers();
+        RunnerHarness::expectOwnedByRoot(run.mac().path("/Library"));
+    }
 
     RunnerHarness run;
 };

@@ -30,7 +30,10 @@ protected:
         return runner.wait();
     }
 
-    void TearDown() override { run.expectNoRunnerLeftovers(); }
+    void TearDown() override {
+        run.expectNoRunnerLeftovers();
+        RunnerHarness::expectOwnedByRoot(run.mac().path("/Library"));
+    }
 
     RunnerHarness run;
 };
