@@ -18,6 +18,9 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
+#ifdef __APPLE__
+#include <sys/clonefile.h>
+#endif
 
 namespace kestrane {
 
@@ -41,6 +44,7 @@ mode_t plainMode(mode_t mode) { return mode & 0777; }
 
 void copyBytes(int from, int to, const std::string& name) {
 #ifdef __linux__
+    // A copy-on-write clone where the file system offers one, else an in-kernel copy.
     if (::ioctl(to, FICLONE, from) == 0) {
         return;
     }
@@ -87,6 +91,16 @@ void copyBytes(int from, int to, const std::string& name) {
 
 // `from` is an open regular file; the copy is made new beside nothing else of that name.
 void copyFile(int from, const struct stat& info, int toFolder, const char* name) {
+#ifdef __APPLE__
+    // A clone shares the source's blocks until either side changes (copy-on-write), so a
+    // multi-gigabyte installer costs neither time nor space here.
+    if (::fclonefileat(from, toFolder, name, 0) == 0) {
+        if (::fchmodat(toFolder, name, plainMode(info.st_mode), AT_SYMLINK_NOFOLLOW) != 0) {
+            throwErrno(std::string("Could not copy ") + name);
+        }
+        return;
+    }
+#endif
     FileDescriptor to(::openat(toFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                0600));
     if (!to) {

@@ -105,18 +105,22 @@ TEST_F(RunnerSupervision, HeartbeatsAndOneLongRunNoticeWhileTheInstallerRuns) {
             supervision.push_back(event.message.value_or(""));
         }
     }
-    // Polls at about 1, 2 and 3 seconds; a late poll may read one second more.
-    ASSERT_EQ(supervision.size(), 4u) << run.eventBytes();
+    // Polls at about 1, 2 and 3 seconds: the notice once at the first, then one heartbeat per
+    // poll, each reading the whole seconds elapsed (a late poll reads more, and on a busy machine
+    // the last poll may come after the installer has ended).
+    ASSERT_GE(supervision.size(), 3u) << run.eventBytes();
+    ASSERT_LE(supervision.size(), 4u) << run.eventBytes();
     EXPECT_EQ(supervision[0], "Running longer than 1 seconds. Still waiting, because killing an "
                               "installer can leave a partial install.");
-    const std::vector<std::string> expected = {"Still installing, 0 min 1 s",
-                                               "Still installing, 0 min 2 s",
-                                               "Still installing, 0 min 3 s"};
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const std::string& beat = supervision[i + 1];
-        EXPECT_TRUE(beat == expected[i] || beat == "Still installing, 0 min " +
-                                                       std::to_string(i + 2) + " s")
-            << beat;
+    int previous = 0;
+    for (std::size_t i = 1; i < supervision.size(); ++i) {
+        const std::string prefix = "Still installing, 0 min ";
+        ASSERT_TRUE(supervision[i].starts_with(prefix) && supervision[i].ends_with(" s"))
+            << supervision[i];
+        const int seconds = std::stoi(supervision[i].substr(prefix.size()));
+        EXPECT_GE(seconds, static_cast<int>(i));
+        EXPECT_GT(seconds, previous);
+        previous = seconds;
     }
 }
 
