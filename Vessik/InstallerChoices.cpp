@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <plist/plist.h>
 #include <stdexcept>
@@ -18,21 +17,9 @@ namespace {
 constexpr std::string_view unreadableChoices =
     "Installer returned unreadable choices. Use Customize manually.";
 
-std::string stringValue(plist_t node) {
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string value(text ? text : "");
-    std::free(text);
-    return value;
-}
-
 // The node when it is text; the installer's lists may hold anything under any key.
 std::optional<std::string> textEntry(plist_t dictionary, const char* key) {
-    plist_t node = plist_dict_get_item(dictionary, key);
-    if (!node || plist_get_node_type(node) != PLIST_STRING) {
-        return std::nullopt;
-    }
-    return stringValue(node);
+    return PropertyList::stringValue(plist_dict_get_item(dictionary, key));
 }
 
 bool isArrayOfDictionaries(plist_t node) {
@@ -126,9 +113,8 @@ void collectChoiceStates(PropertyListNode dictionaries, ChoiceStateMap& states) 
         plist_t item = plist_array_get_item(dictionaries, i);
         std::optional<std::string> id = textEntry(item, "choiceIdentifier");
         plist_t raw = nullptr;
-        plist_t attribute = plist_dict_get_item(item, "choiceAttribute");
-        if (attribute && plist_get_node_type(attribute) == PLIST_STRING) {
-            if (stringValue(attribute) == "selected") {
+        if (const std::optional<std::string> attribute = textEntry(item, "choiceAttribute")) {
+            if (*attribute == "selected") {
                 raw = plist_dict_get_item(item, "attributeSetting");
             } else {
                 id.reset(); // visibility and enablement say nothing about selection
@@ -173,7 +159,7 @@ ChoiceState plistBool(PropertyListNode value) {
         return whole == 0 || whole == 1 ? fromBool(whole == 1) : ChoiceState::unknown;
     }
     case PLIST_STRING: {
-        const std::string text = stringValue(value);
+        const std::string text = PropertyList::stringValue(value).value_or("");
         if (text == "1" || text == "True" || text == "true") {
             return ChoiceState::selected;
         }

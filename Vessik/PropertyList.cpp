@@ -207,4 +207,17 @@ Tree parse(std::string_view bytes) {
     }
 }
 
+std::optional<std::string> stringValue(const void* node) {
+    plist_t item = const_cast<void*>(node);
+    if (!item || plist_get_node_type(item) != PLIST_STRING) {
+        return std::nullopt;
+    }
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(item, &length);
+    if (!text) {
+        return std::nullopt;
+    }
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
 } // namespace vessik::PropertyList

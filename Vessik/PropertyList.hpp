@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vessik::PropertyList {
@@ -28,5 +30,9 @@ inline constexpr std::uint64_t maxNodes = 1u << 20;
 // "bplist00" at the start selects the binary form, anything else is read as XML. Null when the
 // bytes are not a property list or are refused by the guards above. Never throws.
 Tree parse(std::string_view bytes);
+
+// The text of a string node, NULs included (libplist's copying accessor asserts on them); none
+// for a node of another kind.
+std::optional<std::string> stringValue(const void* node);
 
 } // namespace vessik::PropertyList

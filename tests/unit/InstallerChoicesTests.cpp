@@ -123,6 +123,18 @@ TEST(ParseInstallerChoices, RefusesWhatIsNoListOfDictionaries) {
     }
 }
 
+// libplist's copying accessor aborts on a NUL inside a text; the reader must not.
+TEST(ParseInstallerChoices, TextsWithANulInsideDoNotAbort) {
+    using namespace std::string_literals;
+    const std::string list =
+        xmlList("<array>"s + change("a\0b"s, "selected", "<string>1\0</string>"s) +
+                change("c", "selected\0"s, "<true/>") + "</array>");
+    const ChoiceStateMap states = PackageInspector::parseInstallerChoices(list);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_TRUE(states.begin()->first.starts_with("a"));
+    EXPECT_EQ(states.begin()->second, ChoiceState::unknown);
+}
+
 TEST(ParseInstallerChoices, FlatListRecordsOnlyTheSelectedAttribute) {
     const std::string list = xmlList("<array>" + change("a", "visible", "<integer>0</integer>") +
                                      change("a", "enabled", "<integer>0</integer>") +
