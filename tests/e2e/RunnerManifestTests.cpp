@@ -148,6 +148,47 @@ TEST(RunnerManifest, MissingManifestEndsTheRunWithoutEvents) {
     EXPECT_EQ(run.eventBytes(), "");
 }
 
+// Manifests written by hand, byte for byte as the application writes them (sorted keys, "\/",
+// whole-second dates), and one date the runner must not accept.
+TEST(RunnerManifest, HandWrittenManifests) {
+    struct Case {
+        std::string bytes;
+        int status;
+        std::string lastMessage;
+    };
+    const std::string plan =
+        R"({"bundles":[],"choiceIDs":[],"choiceSettings":[],"estimatedSizeBytes":0,)"
+        R"("fingerprintHex":"00","findings":[],"id":"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D",)"
+        R"("isDragInstall":false,"label":"Hand Synth","notes":[],)"
+        R"("packagePath":"\/nonexistent\/Hand Synth.pkg","requiresRestart":false,"signer":"",)"
+        R"("sourceItemName":"Hand Synth.pkg"})";
+    const std::vector<Case> cases = {
+        {R"({"backupStamp":"2024-05-01 093000","createdAt":"2024-05-01T07:30:00Z","plans":[],)"
+         R"("schemaVersion":1,"timeoutSeconds":1800})",
+         0, "Completed 0 packages."},
+        {R"({"backupStamp":"2024-05-01 093000","createdAt":"2024-05-01T07:30:00Z","plans":[)" +
+             plan + R"(],"schemaVersion":1,"timeoutSeconds":1800})",
+         1, "Stopped \u2014 macOS did not let the installer helper read Hand Synth. Copy it to "
+            "/Users/Shared, then add it from there."},
+        {R"({"backupStamp":"2024-05-01 093000","createdAt":"2024-05-01T07:30:00.5Z","plans":[],)"
+         R"("schemaVersion":1,"timeoutSeconds":1800})",
+         1, ""},
+    };
+    for (const Case& c : cases) {
+        RunnerHarness run;
+        EXPECT_EQ(run.runInstall(run.writeManifestBytes(c.bytes)).status, c.status) << c.bytes;
+        const auto events = run.events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().exitCode, c.status);
+        if (c.lastMessage.empty()) {
+            EXPECT_TRUE(events.back().message->starts_with("Failed to verify install manifest: "))
+                << *events.back().message;
+        } else {
+            EXPECT_EQ(events.back().message, c.lastMessage);
+        }
+    }
+}
+
 TEST(RunnerManifest, AcceptsTheDigestInUpperCase) {
     RunnerHarness run;
     std::string digest = run.writeManifest(manifestWith({}));
