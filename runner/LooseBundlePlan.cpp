@@ -1,13 +1,22 @@
-// Placeholder until the loose-bundle copy lands: a loose-bundle plan fails without touching
-// anything, so a batch never reports an uninstalled bundle as installed.
+// A loose-bundle plan: the dropped bundle must still be the one reviewed, then the runner's own
+// verified copy puts it in place and the installed version is checked.
+#include "runner/LooseBundleInstall.hpp"
 #include "runner/PlanStep.hpp"
 
+#include "Vessik/Hashing.hpp"
+#include "Vessik/InstallVerification.hpp"
 #include "Vessik/PluginProblem.hpp"
 
 namespace kestrane {
 
-PlanOutcome installLooseBundlePlan(vessik::InstallPlan&, const BatchContext&) {
-    throw vessik::PluginProblem("This runner cannot copy loose bundles yet. Nothing was replaced.");
+PlanOutcome installLooseBundlePlan(vessik::InstallPlan& plan, const BatchContext& context) {
+    if (vessik::Hashing::contentHash(plan.packagePath) != plan.fingerprintHex) {
+        throw vessik::PluginProblem(std::string(packageChangedMessage));
+    }
+    const bool stopSeen =
+        installLooseBundle(plan, context.backupStamp, context.stopFile, context.events);
+    auto [verifiedCount, findings] = vessik::PackageInspector::verifyInstalled(plan);
+    return PlanOutcome{verifiedCount, std::move(findings), stopSeen};
 }
 
 } // namespace kestrane

@@ -12,31 +12,27 @@
 
 namespace kestrane {
 
-namespace {
-
 // Uninstall mode's batchCompleted never carries completedPlanIDs.
-int completeRun(EventEmitter& events, std::string message, int exitCode) {
-    vessik::RunnerEvent event = makeEvent(vessik::RunnerEvent::Kind::batchCompleted,
-                                          std::move(message));
+int completeUninstallRun(EventEmitter& events, std::string message, int exitCode) {
+    vessik::RunnerEvent event =
+        makeEvent(vessik::RunnerEvent::Kind::batchCompleted, std::move(message));
     event.exitCode = exitCode;
     events.emit(event);
     return exitCode;
 }
 
-} // namespace
-
 int runUninstallMode(const UninstallOptions& options) {
     EventEmitter events(options.events, manifestOwner(options.uninstallManifest));
     if (::geteuid() != 0) {
-        completeRun(events, std::string(notRootMessage), RunnerExitCode::failure);
+        completeUninstallRun(events, std::string(notRootMessage), RunnerExitCode::failure);
         std::cerr << notRootMessage << "\n";
         return RunnerExitCode::failure;
     }
     const auto verified =
         vessik::ManifestFile::readVerified(options.uninstallManifest, options.manifestSHA256);
     if (verified.refusal == vessik::ManifestFile::Refusal::symbolicLink) {
-        return completeRun(events, "Uninstall manifest path is a symbolic link. Aborting.",
-                           RunnerExitCode::failure);
+        return completeUninstallRun(events, "Uninstall manifest path is a symbolic link. Aborting.",
+                                    RunnerExitCode::failure);
     }
     vessik::UninstallManifest manifest;
     try {
@@ -47,9 +43,9 @@ int runUninstallMode(const UninstallOptions& options) {
         manifest = vessik::RunnerProtocol::decodeUninstallManifest(verified.bytes);
         requireBackupStamp(manifest.backupStamp);
     } catch (const std::exception& error) {
-        return completeRun(events,
-                           std::string("Failed to verify uninstall manifest: ") + error.what(),
-                           RunnerExitCode::failure);
+        return completeUninstallRun(
+            events, std::string("Failed to verify uninstall manifest: ") + error.what(),
+            RunnerExitCode::failure);
     }
     return removeUninstallTargets(manifest, events);
 }

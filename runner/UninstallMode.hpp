@@ -15,4 +15,7 @@ int runUninstallMode(const UninstallOptions& options);
 // batchCompleted event and returns its exit code.
 int removeUninstallTargets(const vessik::UninstallManifest& manifest, EventEmitter& events);
 
+// Emits the run's one batchCompleted event (no plan fields) and returns `exitCode`.
+int completeUninstallRun(EventEmitter& events, std::string message, int exitCode);
+
 } // namespace kestrane

@@ -1,15 +1,116 @@
-// Placeholder until the uninstall moves land: nothing is moved and the run says so.
+// The moves of uninstall mode. Every target is tested as root right before its move: it must be
+// a real bundle folder of its format's extension whose parent resolves inside that format's
+// system folder. Nothing is ever deleted; the first refusal ends the run and earlier moves stay.
+#include "runner/Folders.hpp"
 #include "runner/RunnerExitCode.hpp"
 #include "runner/UninstallMode.hpp"
 
+#include "Vessik/Hashing.hpp"
+#include "Vessik/PluginConstants.hpp"
+#include "Vessik/PluginProblem.hpp"
+#include "Vessik/Subprocess.hpp"
+#include "Vessik/Text.hpp"
+#include "Vessik/Uuid.hpp"
+
 namespace kestrane {
 
-int removeUninstallTargets(const vessik::UninstallManifest&, EventEmitter& events) {
-    vessik::RunnerEvent event = makeEvent(vessik::RunnerEvent::Kind::batchCompleted,
-                                          "This runner cannot uninstall yet. Nothing was moved.");
-    event.exitCode = RunnerExitCode::failure;
-    events.emit(event);
-    return RunnerExitCode::failure;
+namespace fs = std::filesystem;
+using vessik::PluginProblem;
+using vessik::RunnerEvent;
+
+namespace {
+
+constexpr double moveTimeoutSeconds = 900;
+
+// "." and ".." removed and trailing slashes dropped, so the last component is the bundle's name.
+fs::path standardized(const std::string& path) {
+    fs::path url = fs::path(path).lexically_normal();
+    while (!url.has_filename() && url.has_parent_path() && url != url.root_path()) {
+        url = url.parent_path();
+    }
+    return url;
+}
+
+std::string extensionOf(const fs::path& url) {
+    const std::string extension = url.extension().string();
+    return extension.size() > 1 ? vessik::Text::lowercased(extension) : std::string();
+}
+
+// Folder texts compared caselessly, "/" appended so that "VST30" is not inside "VST3".
+std::string folderPrefix(const std::string& text) {
+    return vessik::Text::lowercased(text) + "/";
+}
+
+void requireUninstallable(const fs::path& bundle, vessik::PlugInFormat format) {
+    if (extensionOf(bundle) != vessik::bundleExtension(format)) {
+        throw PluginProblem("Refusing to remove " + bundle.filename().string() +
+                            ": extension does not match " + std::string(vessik::textValue(format)) +
+                            ".");
+    }
+    if (vessik::Hashing::isSymbolicLink(bundle)) {
+        throw PluginProblem("Refusing to remove symlink: " + bundle.string());
+    }
+    std::error_code ec;
+    if (!fs::is_directory(bundle, ec)) {
+        throw PluginProblem("Plugin bundle not found: " + bundle.string());
+    }
+    const fs::path systemFolder = vessik::systemFolder(format);
+    const std::string realParent = vessik::Hashing::resolvedRealPath(bundle.parent_path());
+    std::string realFolder;
+    try {
+        realFolder = vessik::Hashing::resolvedRealPath(systemFolder);
+    } catch (const std::exception&) {
+        realFolder = systemFolder.string();
+    }
+    if (!folderPrefix(realParent).starts_with(folderPrefix(realFolder))) {
+        throw PluginProblem("Refusing to remove " + bundle.string() + ": outside " +
+                            systemFolder.string() + ".");
+    }
+}
+
+// The bundle's name in the backup folder, or a fresh variant when that name is taken.
+fs::path backupDestination(const fs::path& formatFolder, const fs::path& bundle,
+                           vessik::PlugInFormat format) {
+    const fs::path destination = formatFolder / bundle.filename();
+    if (!isPresent(destination)) {
+        return destination;
+    }
+    const std::string suffix = vessik::Uuid::random().toString().substr(0, 6);
+    return formatFolder /
+           (bundle.stem().string() + "-" + suffix + std::string(vessik::bundleExtension(format)));
+}
+
+void moveToBackup(const vessik::UninstallManifest::Target& target, const fs::path& backupFolder,
+                  EventEmitter& events) {
+    const fs::path bundle = standardized(target.path);
+    requireUninstallable(bundle, target.format);
+    const fs::path formatFolder = backupFolder / std::string(vessik::textValue(target.format));
+    createFolders(formatFolder, 0755);
+    const fs::path destination = backupDestination(formatFolder, bundle, target.format);
+    vessik::Subprocess::runChecked(
+        vessik::PluginConstants::toolPath(vessik::PluginConstants::mvPath),
+        {bundle.string(), destination.string()}, moveTimeoutSeconds);
+    events.emit(makeEvent(RunnerEvent::Kind::log,
+                          "Moved " + bundle.string() + " \u2192 " + destination.string()));
+}
+
+} // namespace
+
+int removeUninstallTargets(const vessik::UninstallManifest& manifest, EventEmitter& events) {
+    const fs::path backupFolder =
+        vessik::PluginConstants::backupRoot() / ("Uninstalled-" + manifest.backupStamp);
+    try {
+        for (const auto& target : manifest.targets) {
+            moveToBackup(target, backupFolder, events);
+        }
+    } catch (const std::exception& error) {
+        return completeUninstallRun(events, error.what(), RunnerExitCode::failure);
+    }
+    const auto count = static_cast<std::int64_t>(manifest.targets.size());
+    return completeUninstallRun(events,
+                                "Removed " + vessik::pluralized(count, "plugin bundle") +
+                                    " (backed up to " + backupFolder.string() + ").",
+                                RunnerExitCode::success);
 }
 
 } // namespace kestrane

@@ -182,7 +182,8 @@ void RunnerHarness::expectNoRunnerLeftovers() const {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         EXPECT_FALSE(name.starts_with("bramlet-choices-") || name.starts_with("bramlet-inst-") ||
-                     name.starts_with("bramlet-package-") || name.starts_with("bramlet-runner-"))
+                     name.starts_with("bramlet-package-") || name.starts_with("bramlet-runner-") ||
+                     name.starts_with(".plugin-copy."))
             << "left behind: " << it->path();
     }
 }

@@ -75,7 +75,8 @@ public:
     std::vector<std::string> powerAssertionCalls() const;
 
     // Root's temporary folder holds nothing, and neither the user's temporary folder nor the run
-    // folder holds a choices folder, an installer log or a package copy of the runner's.
+    // folder holds a choices folder, an installer log or a package copy of the runner's, and no
+    // loose-bundle staging folder is left anywhere in the Mac root.
     void expectNoRunnerLeftovers() const;
     // Every item at or below `path` belongs to uid 0 and gid 0.
     static void expectOwnedByRoot(const std::filesystem::path& path);
