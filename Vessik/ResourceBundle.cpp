@@ -58,6 +58,10 @@ fs::path codeExecutable() {
 
 } // namespace
 
+fs::path mainBundle() {
+    return bundleOf(mainExecutable()).folder;
+}
+
 std::vector<fs::path> candidateFolders(const fs::path& mainExecutable,
                                        const fs::path& codeExecutable) {
     const Bundle main = bundleOf(mainExecutable);

@@ -28,6 +28,10 @@ const std::filesystem::path& resourceBundle();
 std::optional<std::filesystem::path> resourcePath(std::string_view name,
                                                   std::string_view extension);
 
+// The running program's own bundle: "X.app" for ".../X.app/Contents/MacOS/X", else the folder
+// that holds the executable. The application finds its helpers inside it.
+std::filesystem::path mainBundle();
+
 // The candidate folders for an executable at this path, in search order, missing folders
 // dropped; `codeExecutable` is the file that holds the library's code.
 std::vector<std::filesystem::path> candidateFolders(const std::filesystem::path& mainExecutable,
