@@ -322,6 +322,25 @@ int compareCaseInsensitive(std::string_view a, std::string_view b) {
     return compareWith(*collator, a, b);
 }
 
+std::string capitalized(std::string_view text) {
+    const icu::UnicodeString source = toUnicode(text);
+    icu::UnicodeString out;
+    bool wordStart = true;
+    for (int32_t i = 0; i < source.length();) {
+        const UChar32 c = source.char32At(i);
+        i += U16_LENGTH(c);
+        if (u_isWhitespace(c)) {
+            out.append(c);
+            wordStart = true;
+            continue;
+        }
+        out.append(wordStart ? u_totitle(c) : u_tolower(c));
+        wordStart = false;
+    }
+    return toUtf8(out);
+}
+
+
 int compareLocalizedStandard(std::string_view a, std::string_view b) {
     thread_local const std::unique_ptr<icu::Collator> collator =
         makeCollator(userLocale(), icu::Collator::SECONDARY, true);
@@ -419,6 +438,17 @@ std::string mediumDateTime(double unixSeconds) {
         icu::DateFormat::kMedium, icu::DateFormat::kMedium, userLocale()));
     if (!format) {
         icuFailure("DateFormat::createDateTimeInstance", U_MEMORY_ALLOCATION_ERROR);
+    }
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(unixSeconds * 1000.0), text);
+    return toUtf8(text);
+}
+
+std::string mediumDate(double unixSeconds) {
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, userLocale()));
+    if (!format) {
+        icuFailure("DateFormat::createDateInstance", U_MEMORY_ALLOCATION_ERROR);
     }
     icu::UnicodeString text;
     format->format(static_cast<UDate>(unixSeconds * 1000.0), text);

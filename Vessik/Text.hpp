@@ -21,6 +21,9 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 std::string canonicalForm(std::string_view text);
 std::size_t canonicalHash(std::string_view text);
 
+// Each blank-separated word with its first letter in title case and the rest in lower case
+// ("native instruments" gives "Native Instruments", "KORG" gives "Korg").
+std::string capitalized(std::string_view text);
 // Removes leading and trailing characters with the White_Space property.
 std::string trimmedWhitespace(std::string_view text);
 
@@ -49,6 +52,9 @@ bool containsControlOrFormat(std::string_view text);
 // A moment as the user's locale writes it with the medium date and medium time styles, in the
 // user's time zone.
 std::string mediumDateTime(double unixSeconds);
+// A date as the user reads it in tables: the user's locale's medium date style, no time of day,
+// in the process's time zone ("Mar 5, 2024" in English).
+std::string mediumDate(double unixSeconds);
 
 // A compiled ICU regular expression. Shareable between threads: every match makes its own
 // matcher from the immutable pattern.

@@ -1,0 +1,180 @@
+#include "Vessik/AuditJson.hpp"
+#include "Vessik/ByteCountText.hpp"
+#include "Vessik/Dates.hpp"
+#include "Vessik/JsonText.hpp"
+#include "Vessik/PluginAuditor.hpp"
+#include "Vessik/Text.hpp"
+
+namespace vessik::PluginAuditor {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i != 0) {
+            out += separator;
+        }
+        out += parts[i];
+    }
+    return out;
+}
+
+std::vector<std::string> formatTexts(const AuditedPlugin& plugin) {
+    std::vector<std::string> texts;
+    for (const PlugInFormat format : plugin.formats) {
+        texts.emplace_back(textValue(format));
+    }
+    return texts;
+}
+
+// A carriage return is quoted like a line feed: a reader that ends lines at either would
+// otherwise split the record.
+std::string csvField(const std::string& field) {
+    if (field.find_first_of(",\"\n\r") == std::string::npos) {
+        return field;
+    }
+    std::string quoted = "\"";
+    for (char c : field) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string csvDate(const std::optional<Date>& date) {
+    return date ? Dates::iso8601(*date) : std::string();
+}
+
+std::string csv(const std::vector<AuditedPlugin>& plugins) {
+    std::string out = "Name,Vendor,Version,Formats,Architecture,Size Bytes,Date Added,Date "
+                      "Modified,Bundle ID,Duplicate Warning,Paths\n";
+    for (const AuditedPlugin& plugin : plugins) {
+        std::vector<std::string> paths;
+        for (const AuditedBundleLocation& location : plugin.locations) {
+            paths.push_back(location.path);
+        }
+        const std::vector<std::string> fields = {
+            plugin.name,
+            plugin.vendorName,
+            plugin.version.value_or(""),
+            joined(formatTexts(plugin), " "),
+            std::string(textValue(plugin.architecture)),
+            std::to_string(plugin.totalSizeBytes),
+            csvDate(plugin.dateAdded),
+            csvDate(plugin.dateModified),
+            plugin.bundleID.value_or(""),
+            plugin.duplicateWarning.value_or(""),
+            joined(paths, " | "),
+        };
+        std::vector<std::string> quoted;
+        for (const std::string& field : fields) {
+            quoted.push_back(csvField(field));
+        }
+        out += joined(quoted, ",") + "\n";
+    }
+    return out;
+}
+
+// A bar would end the cell and a line break the row, so one plug-in stays one row of the table.
+std::string markdownCell(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '|') {
+            out += "\\|";
+        } else if (c == '\n' || c == '\r') {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string markdownDate(const std::optional<Date>& date) {
+    return date ? Text::mediumDate(date->unixSeconds()) : "—";
+}
+
+std::string markdown(const std::vector<AuditedPlugin>& plugins) {
+    std::string out = "# Installed Audio Plugins Inventory\n"
+                      "\n"
+                      "| Plugin | Vendor | Version | Formats | Architecture | Size | Added | "
+                      "Modified | Notes |\n"
+                      "| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    for (const AuditedPlugin& plugin : plugins) {
+        const std::vector<std::string> cells = {
+            markdownCell(plugin.name),
+            markdownCell(plugin.vendorName),
+            markdownCell(plugin.version.value_or("—")),
+            joined(formatTexts(plugin), ", "),
+            std::string(textValue(plugin.architecture)),
+            formatFileSize(plugin.totalSizeBytes),
+            markdownDate(plugin.dateAdded),
+            markdownDate(plugin.dateModified),
+            markdownCell(plugin.duplicateWarning.value_or("")),
+        };
+        out += "| " + joined(cells, " | ") + " |\n";
+    }
+    return out;
+}
+
+std::string json(const std::vector<AuditedPlugin>& plugins) {
+    nlohmann::json document = nlohmann::json::array();
+    for (const AuditedPlugin& plugin : plugins) {
+        document.push_back(AuditJson::toJson(plugin));
+    }
+    // A final line break, so the file is a well-formed text file for the tools that read one.
+    return JsonText::pretty(document) + "\n";
+}
+
+} // namespace
+
+std::string_view textValue(ExportFormat format) {
+    switch (format) {
+    case ExportFormat::csv:
+        return "CSV";
+    case ExportFormat::markdown:
+        return "Markdown";
+    case ExportFormat::json:
+        return "JSON";
+    }
+    return "CSV";
+}
+
+std::string_view fileExtension(ExportFormat format) {
+    switch (format) {
+    case ExportFormat::csv:
+        return "csv";
+    case ExportFormat::markdown:
+        return "md";
+    case ExportFormat::json:
+        return "json";
+    }
+    return "csv";
+}
+
+std::optional<ExportFormat> exportFormatFromText(std::string_view text) {
+    for (const ExportFormat format : allExportFormats) {
+        if (textValue(format) == text) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string exportInventory(const std::vector<AuditedPlugin>& plugins, ExportFormat format) {
+    switch (format) {
+    case ExportFormat::csv:
+        return csv(plugins);
+    case ExportFormat::markdown:
+        return markdown(plugins);
+    case ExportFormat::json:
+        return json(plugins);
+    }
+    return csv(plugins);
+}
+
+} // namespace vessik::PluginAuditor
