@@ -24,6 +24,7 @@ struct Part {
     std::string title;
     std::string_view folder;
     std::string bundle;
+    std::optional<std::string> startSelected = std::nullopt;
 };
 
 PackageSpec packageOf(const std::string& title, const std::string& maker,
@@ -34,8 +35,10 @@ PackageSpec packageOf(const std::string& title, const std::string& maker,
         const std::string identifier = "com.kettle." + maker + "." + part.choice;
         spec.components.push_back(
             pluginComponent(identifier, std::string(part.folder), part.bundle, version));
-        spec.choices.push_back(
-            {.id = maker + "." + part.choice, .title = part.title, .pkgRefs = {identifier}});
+        spec.choices.push_back({.id = maker + "." + part.choice,
+                                .title = part.title,
+                                .pkgRefs = {identifier},
+                                .startSelected = part.startSelected});
     }
     return spec;
 }
@@ -90,6 +93,7 @@ fs::path build(const MacRoot& mac) {
                  packageOf("Kettle Synth", "synth",
                            {{"au", "Audio Units", components, "Kettle Synth.component"},
                             {"vst3", "VST3", vst3, "Kettle Synth.vst3"},
+                            {"vst2", "Extras", vst2, "Kettle Synth.vst", "false"},
                             {"clap", "CLAP", clap, "Kettle Synth.clap"}},
                            "1.2"));
 

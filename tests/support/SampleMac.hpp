@@ -2,8 +2,9 @@
 // installed in the system and user folders at known versions, and a folder of installers as
 // vendors ship them (signed and notarized by the test CA):
 //
-//   Kettle Synth 1.2.pkg          AU, VST3 and CLAP choices; updates Synth 1.0 (all five formats
-//                                 are installed at 1.0; the package offers three of them)
+//   Kettle Synth 1.2.pkg          updates Synth 1.0 (installed in all five formats): choices
+//                                 "Audio Units", "VST3", "CLAP", and VST2 under "Extras", a
+//                                 title that names no format, off by default
 //   Kettle Echo.zip               → Kettle Echo 2.1.pkg: a new VST3 plug-in
 //   Kettle Bass.dmg               → volume "Kettle Bass" with Kettle Bass.pkg (new AU) and the
 //                                   loose bundle Kettle Bass Lite.vst3 (new drag install)
@@ -39,6 +40,7 @@ inline constexpr std::string_view keysPackageB = "Kettle Keys B.pkg";
 // The installer choice IDs of the Synth package, one per format.
 inline constexpr std::string_view synthChoiceAU = "synth.au";
 inline constexpr std::string_view synthChoiceVST3 = "synth.vst3";
+inline constexpr std::string_view synthChoiceVST2 = "synth.vst2";
 inline constexpr std::string_view synthChoiceCLAP = "synth.clap";
 
 // Lays out the installed plug-ins and the installers in `mac`; returns the installers folder

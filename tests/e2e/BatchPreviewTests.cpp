@@ -1,0 +1,279 @@
+// The batch preview on a whole sample Mac: a folder of vendor installers (plain, zipped, in a
+// disk image, an uninstaller, a downgrade, a conflict pair) planned against installed plug-ins,
+// then the vendor installer run with the preview's choice changes and the result verified.
+#include "Vessik/ArchiveSession.hpp"
+#include "Vessik/BatchEngine.hpp"
+#include "Vessik/BatchReport.hpp"
+#include "Vessik/Hashing.hpp"
+#include "Vessik/InstallVerification.hpp"
+#include "Vessik/PlanStatus.hpp"
+#include "Vessik/PluginConstants.hpp"
+#include "Vessik/PluginProblem.hpp"
+#include "Vessik/Subprocess.hpp"
+#include "Vessik/Versioning.hpp"
+#include "tests/support/MacRoot.hpp"
+#include "tests/support/PackageBuilder.hpp"
+#include "tests/support/SampleMac.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <plist/plist.h>
+
+namespace bramlet::test {
+namespace {
+namespace fs = std::filesystem;
+using namespace vessik;
+
+const std::set<PlugInFormat> enabled = {PlugInFormat::au, PlugInFormat::vst3, PlugInFormat::vst2};
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The plan whose label ends with the text.
+const InstallPlan& planEndingWith(const BatchPreview& preview, std::string_view end) {
+    for (const InstallPlan& plan : preview.plans) {
+        if (plan.label.ends_with(end)) {
+            return plan;
+        }
+    }
+    throw std::runtime_error("no plan " + std::string(end));
+}
+
+// "choiceIdentifier" → "attributeSetting" of a choice-changes property list.
+std::map<std::string, std::uint64_t> choiceChanges(const fs::path& file) {
+    const std::string bytes = readFile(file);
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+    std::map<std::string, std::uint64_t> changes;
+    for (std::uint32_t i = 0; root && i < plist_array_get_size(root); ++i) {
+        plist_t item = plist_array_get_item(root, i);
+        char* id = nullptr;
+        plist_get_string_val(plist_dict_get_item(item, "choiceIdentifier"), &id);
+        std::uint64_t setting = 99;
+        plist_get_uint_val(plist_dict_get_item(item, "attributeSetting"), &setting);
+        changes[id ? id : ""] = setting;
+        free(id);
+    }
+    plist_free(root);
+    return changes;
+}
+
+class SampleMacPreview : public ::testing::Test {
+protected:
+    MacRoot mac;
+    fs::path installers = SampleMac::build(mac);
+    std::shared_ptr<ArchiveSession> session = std::make_shared<ArchiveSession>();
+    std::vector<std::string> delivered;
+
+    BatchPreview preview(const std::vector<fs::path>& inputs) {
+        return BatchEngine::buildPreview(
+            inputs, {}, enabled, *session,
+            [&](const std::string& line) { delivered.push_back(line); });
+    }
+};
+
+TEST_F(SampleMacPreview, PlansTheFolderOfInstallers) {
+    const BatchPreview result = preview({installers});
+
+    EXPECT_EQ(result.inputCount, 6);
+    EXPECT_EQ(delivered, result.logLines) << "every line reaches the callback once, in order";
+
+    std::map<std::string, PlanStatus> statuses;
+    for (const InstallPlan& plan : result.plans) {
+        statuses[plan.label] = status(plan);
+    }
+    ASSERT_EQ(result.plans.size(), 4u);
+    const InstallPlan& synth = planEndingWith(result, "Kettle Synth 1.2.pkg");
+    const InstallPlan& echo = planEndingWith(result, "Kettle Echo 2.1.pkg");
+    const InstallPlan& bass = planEndingWith(result, "Kettle Bass.pkg");
+    const InstallPlan& lite = planEndingWith(result, "Kettle Bass Lite.vst3");
+    EXPECT_EQ(status(synth), PlanStatus::update);
+    EXPECT_EQ(status(echo), PlanStatus::newInstall);
+    EXPECT_EQ(status(bass), PlanStatus::newInstall);
+    EXPECT_EQ(status(lite), PlanStatus::newInstall);
+    EXPECT_TRUE(lite.isDragInstall);
+    EXPECT_EQ(lite.sourceItemName, "Kettle Bass.dmg");
+    EXPECT_EQ(bass.sourceItemName, "Kettle Bass.dmg");
+    EXPECT_EQ(echo.sourceItemName, "Kettle Echo.zip");
+    EXPECT_EQ(synth.signer, "1. Developer ID Installer: Kettle Audio (KTL4A7B2C9)");
+    EXPECT_TRUE(fs::exists(lite.packagePath)) << "the attached image stays with the preview";
+    EXPECT_TRUE(fs::exists(echo.packagePath)) << "the extracted archive stays with the preview";
+
+    const std::string keysConflict =
+        "Kettle Keys.vst3 is in Kettle Keys A.pkg (1.0) and Kettle Keys B.pkg (1.1). Keep one.";
+    EXPECT_EQ(result.flagged,
+              (std::vector<FlaggedItem>{{"Kettle Drums 2.0.pkg",
+                                         "Possible downgrade — Kettle Drums.vst3 3.0 → 2.0", true},
+                                        {"Kettle Keys A.pkg", keysConflict, false},
+                                        {"Kettle Keys B.pkg", keysConflict, false}}));
+    ASSERT_EQ(result.skippedUninstallers.size(), 1u);
+    EXPECT_EQ(result.skippedUninstallers[0].label, "Uninstall Kettle Synth.pkg");
+
+    ASSERT_EQ(result.outstandingFindings.size(), 1u);
+    const std::string vst2Line =
+        "Kettle Synth.vst — 1.0 → 1.2 will be skipped | Installer left VST2 unchecked. Open "
+        "Kettle Synth 1.2.pkg, choose Customize and select VST2 (listed as \"Extras\").";
+    EXPECT_EQ(BatchEngine::findingLine(result.outstandingFindings[0], true), vst2Line);
+
+    const auto& log = result.logLines;
+    EXPECT_TRUE(hasLine(log, "\nSummary"));
+    EXPECT_TRUE(hasLine(log, "  4 install(s) before skipping up-to-date items, 5 plugin "
+                             "version(s) to check, 3 file(s) needing attention"));
+    EXPECT_TRUE(hasLine(log, "  Needs attention — Kettle Drums 2.0.pkg: Possible downgrade — "
+                             "Kettle Drums.vst3 3.0 → 2.0"));
+    EXPECT_TRUE(hasLine(log, "  Needs attention — Kettle Keys A.pkg: " + keysConflict));
+    EXPECT_TRUE(hasLine(log, "  Skipped as a possible uninstaller — Uninstall Kettle Synth.pkg"));
+    EXPECT_TRUE(hasLine(log, "  Not updated by these installers (1 item(s)):"));
+    EXPECT_TRUE(hasLine(log, "    " + vst2Line));
+    EXPECT_TRUE(hasLine(log, "  Check Kettle Drums 2.0.pkg — Possible downgrade — Kettle "
+                             "Drums.vst3 3.0 → 2.0"));
+
+    // The choice changes switch off exactly the disabled format's choice; the choice that names
+    // no format is left as the vendor set it.
+    ASSERT_TRUE(synth.choiceChangesPlistPath);
+    EXPECT_EQ(choiceChanges(*synth.choiceChangesPlistPath),
+              (std::map<std::string, std::uint64_t>{{std::string(SampleMac::synthChoiceAU), 1},
+                                                    {std::string(SampleMac::synthChoiceVST3), 1},
+                                                    {std::string(SampleMac::synthChoiceCLAP), 0}}));
+
+    // The vendor installer with those changes installs only the enabled formats.
+    const Subprocess::Output run =
+        Subprocess::run(PluginConstants::toolPath(PluginConstants::installerPath),
+                        {"-pkg", synth.packagePath, "-target", "/", "-applyChoiceChangesXML",
+                         *synth.choiceChangesPlistPath},
+                        120, std::nullopt);
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText();
+    const auto [verified, findings] = PackageInspector::verifyInstalled(synth);
+    EXPECT_EQ(verified, 2);
+    EXPECT_TRUE(findings.empty());
+    auto versionOf = [&](std::string_view macPath) {
+        return Versioning::infoPlistValue(mac.path(macPath), "CFBundleShortVersionString");
+    };
+    EXPECT_EQ(versionOf("/Library/Audio/Plug-Ins/Components/Kettle Synth.component"), "1.2");
+    EXPECT_EQ(versionOf("/Library/Audio/Plug-Ins/VST3/Kettle Synth.vst3"), "1.2");
+    EXPECT_EQ(versionOf("/Library/Audio/Plug-Ins/VST/Kettle Synth.vst"), "1.0");
+    EXPECT_EQ(versionOf("/Library/Audio/Plug-Ins/CLAP/Kettle Synth.clap"), "1.0");
+
+    session->close();
+    EXPECT_FALSE(fs::exists(lite.packagePath));
+    EXPECT_FALSE(fs::exists(*synth.choiceChangesPlistPath));
+}
+
+TEST_F(SampleMacPreview, EmptyInputListThrowsAndLogsNothing) {
+    EXPECT_THROW(
+        {
+            try {
+                preview({});
+            } catch (const PluginProblem& problem) {
+                EXPECT_STREQ(problem.what(), "Drop one or more installers or choose a folder.");
+                throw;
+            }
+        },
+        PluginProblem);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(session->temporaryDirectories().empty());
+}
+
+TEST_F(SampleMacPreview, IdenticalPackageIsPlannedOnce) {
+    const fs::path synth = installers / std::string(SampleMac::synthPackage);
+    const fs::path copy = mac.home() / "Desktop" / std::string(SampleMac::synthPackage);
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(synth, copy);
+
+    const BatchPreview result = preview({synth, copy});
+
+    EXPECT_EQ(result.plans.size(), 1u);
+    EXPECT_TRUE(result.flagged.empty());
+    const auto skip =
+        std::find(result.logLines.begin(), result.logLines.end(), "  Skipping identical package.");
+    ASSERT_NE(skip, result.logLines.end());
+    EXPECT_EQ(*std::prev(skip), "\n" + copy.filename().string());
+    EXPECT_EQ(mac.callCount("pkgutil"), 1) << "the copy is never signature-tested";
+    EXPECT_EQ(result.plans[0].sourceItemName,
+              "Kettle Synth 1.2.pkg (in " + synth.parent_path().string() + ")");
+    EXPECT_TRUE(result.logLines[0].starts_with("\n"));
+    EXPECT_TRUE(result.logLines[0].ends_with("   2 dropped items   2 input(s)"));
+}
+
+// A copy skipped as identical to a plan that later leaves the preview in a conflict is flagged
+// with that conflict, not lost.
+TEST_F(SampleMacPreview, SkippedCopyOfAConflictingPlanIsFlaggedToo) {
+    const fs::path a = installers / std::string(SampleMac::keysPackageA);
+    const fs::path b = installers / std::string(SampleMac::keysPackageB);
+    const fs::path zipped = mac.home() / "Keys Again.pkg";
+    fs::copy_file(a, zipped);
+
+    const BatchPreview result = preview({a, b, zipped});
+
+    const std::string conflict =
+        "Kettle Keys.vst3 is in Kettle Keys A.pkg (1.0) and Kettle Keys B.pkg (1.1). Keep one.";
+    EXPECT_TRUE(result.plans.empty());
+    EXPECT_EQ(result.flagged, (std::vector<FlaggedItem>{{"Kettle Keys A.pkg", conflict, false},
+                                                        {"Kettle Keys B.pkg", conflict, false},
+                                                        {"Keys Again.pkg", conflict, false}}));
+}
+
+TEST_F(SampleMacPreview, UntrustedPackageIsFlaggedBeforeAnythingReadsIt) {
+    PackageSpec spec;
+    spec.title = "Loose Synth";
+    spec.components = {pluginComponent("com.loose.synth", "/Library/Audio/Plug-Ins/VST3",
+                                       "Loose Synth.vst3", "1.0")};
+    spec.signer = nullptr;
+    spec.notarized = false;
+    const fs::path unsigned_ = mac.home() / "Loose Synth.pkg";
+    writePackage(unsigned_, spec);
+
+    const BatchPreview result = preview({unsigned_});
+
+    EXPECT_TRUE(result.plans.empty());
+    ASSERT_EQ(result.flagged.size(), 1u);
+    EXPECT_EQ(result.flagged[0].name, "Loose Synth.pkg");
+    EXPECT_FALSE(result.flagged[0].isDowngrade);
+    EXPECT_EQ(mac.callCount("installer"), 0) << "an untrusted package never reaches the installer";
+    EXPECT_TRUE(hasLine(result.logLines, "  Check Loose Synth.pkg — " + result.flagged[0].reason));
+}
+
+TEST_F(SampleMacPreview, HugeSizeEstimatesSaturateAndWarn) {
+    std::vector<fs::path> inputs;
+    for (const char* name : {"Huge One", "Huge Two"}) {
+        PackageSpec spec;
+        spec.title = name;
+        spec.components = {pluginComponent(std::string("com.huge.") + (name + 5),
+                                           "/Library/Audio/Plug-Ins/VST3",
+                                           std::string(name) + ".vst3", "1.0")};
+        spec.components[0].installKBytes = "9223372036854775807";
+        inputs.push_back(mac.home() / (std::string(name) + ".pkg"));
+        writePackage(inputs.back(), spec);
+    }
+
+    const BatchPreview result = preview(inputs);
+
+    ASSERT_EQ(result.plans.size(), 2u);
+    EXPECT_EQ(result.estimatedInstallBytes, std::numeric_limits<std::int64_t>::max());
+    EXPECT_TRUE(hasLine(result.logLines, "  WARNING — this may not fit on your startup disk."));
+}
+
+TEST_F(SampleMacPreview, ClosedSessionStopsBeforeTheNextInput) {
+    std::vector<fs::path> inputs = {installers / std::string(SampleMac::synthPackage),
+                                    installers / std::string(SampleMac::echoZip),
+                                    installers / std::string(SampleMac::keysPackageA)};
+    bool closed = false;
+    try {
+        BatchEngine::buildPreview(inputs, {}, enabled, *session, [&](const std::string& line) {
+            if (!closed && line.find(SampleMac::echoPackage) != std::string::npos) {
+                closed = true;
+                session->close();
+            }
+        });
+        FAIL() << "the scan went on";
+    } catch (const PluginProblem& problem) {
+        EXPECT_STREQ(problem.what(), "This scan was replaced by a newer one.");
+    }
+    EXPECT_TRUE(closed);
+}
+
+} // namespace
+} // namespace bramlet::test
