@@ -288,6 +288,29 @@ TEST(RunnerLooseBundle, ABundleThatAppearsDuringTheCopyIsLeftAlone) {
     drop.expectCleanTree();
 }
 
+TEST(RunnerLooseBundle, AStopDuringTheCopyEndsTheBatchAfterThisBundle) {
+    LooseInstall drop;
+    const auto plan = drop.plan();
+    const fs::path other = writePluginBundle(drop.run.mac().home() / "Downloads" / "Other.vst3",
+                                             "2.0.0", nobodyId);
+    const auto otherPlan = looseBundlePlan(other, PlugInFormat::vst3, "2.0.0");
+    drop.run.mac().setFaults("ditto", R"({"delayMs": 1000})");
+    {
+        const StartedRunner runner =
+            drop.run.startInstall(drop.run.writeManifest(manifestWith({plan, otherPlan})));
+        ASSERT_TRUE(waitFor([&] { return drop.run.mac().callCount("ditto") == 1; }));
+        makeFile(drop.run.stopPath(), 0644, nobodyId, nobodyId, "stop\n");
+    }
+    const auto events = drop.run.events();
+    ASSERT_EQ(kinds(events), (std::vector{Kind::batchStarted, Kind::planStarted, Kind::log,
+                                          Kind::planSucceeded, Kind::batchCompleted}));
+    EXPECT_EQ(events[4].message, "Stopped as requested after 1 package.");
+    EXPECT_EQ(events[4].completedPlanIDs, std::vector{plan.id});
+    EXPECT_EQ(bundleVersion(drop.destination), "2.0.0");
+    EXPECT_FALSE(fs::exists(systemDestination(PlugInFormat::vst3, "Other.vst3")));
+    drop.expectCleanTree();
+}
+
 TEST(RunnerLooseBundle, AFailedFinalMovePutsThePreviousVersionBack) {
     LooseInstall drop;
     drop.installPrevious();
