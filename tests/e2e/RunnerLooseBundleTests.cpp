@@ -291,8 +291,8 @@ TEST(RunnerLooseBundle, ABundleThatAppearsDuringTheCopyIsLeftAlone) {
 TEST(RunnerLooseBundle, AStopDuringTheCopyEndsTheBatchAfterThisBundle) {
     LooseInstall drop;
     const auto plan = drop.plan();
-    const fs::path other = writePluginBundle(drop.run.mac().home() / "Downloads" / "Other.vst3",
-                                             "2.0.0", nobodyId);
+    const fs::path other =
+        writePluginBundle(drop.run.mac().home() / "Downloads" / "Other.vst3", "2.0.0", nobodyId);
     const auto otherPlan = looseBundlePlan(other, PlugInFormat::vst3, "2.0.0");
     drop.run.mac().setFaults("ditto", R"({"delayMs": 1000})");
     {
