@@ -2,6 +2,7 @@
 
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/PackageSigner.hpp"
+#include "tests/support/XmlEscape.hpp"
 
 #include <cctype>
 #include <cstdint>
@@ -10,31 +11,8 @@ namespace bramlet::test {
 
 namespace {
 
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string attribute(std::string_view name, std::string_view value) {
-    return " " + std::string(name) + "=\"" + escaped(value) + "\"";
+    return " " + std::string(name) + "=\"" + escapeXml(value) + "\"";
 }
 
 std::string optionalAttribute(std::string_view name, const std::optional<std::string>& value) {
@@ -161,7 +139,7 @@ std::string distributionXml(const PackageSpec& spec) {
     }
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     out += "<installer-gui-script minSpecVersion=\"2\">\n";
-    out += "    <title>" + escaped(spec.title) + "</title>\n";
+    out += "    <title>" + escapeXml(spec.title) + "</title>\n";
     out += "    <options customize=\"allow\" require-scripts=\"false\"/>\n";
     if (spec.writeOutline && !spec.choices.empty()) {
         out += "    <choices-outline>\n";
@@ -174,7 +152,7 @@ std::string distributionXml(const PackageSpec& spec) {
                attribute("version", component.version) +
                attribute("installKBytes", installKBytesText(component)) +
                optionalAttribute("onConclusion", component.onConclusion) + ">" +
-               escaped(locationText(component)) + "</pkg-ref>\n";
+               escapeXml(locationText(component)) + "</pkg-ref>\n";
     }
     out += spec.distributionExtra;
     out += "</installer-gui-script>\n";

@@ -1,6 +1,8 @@
 #include "tests/support/XarWriter.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/TestCA.hpp"
+#include "tests/support/XmlEscape.hpp"
 
 #include <memory>
 #include <openssl/evp.h>
@@ -33,39 +35,6 @@ std::string digest(std::string_view data, const EVP_MD* md) {
     if (EVP_Digest(data.data(), data.size(), buffer, &size, md, nullptr) != 1)
         throw std::runtime_error("EVP_Digest failed");
     return std::string(reinterpret_cast<char*>(buffer), size);
-}
-
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string escapeXml(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 void appendBigEndian(std::string& out, std::uint64_t value, int bytes) {
@@ -163,9 +132,9 @@ private:
                     entry.offsetText.value_or(std::to_string(layout.heapOffset)) + "</offset>\n";
         xml_ += pad + " <size>" + std::to_string(entry.content.size()) + "</size>\n";
         xml_ += pad + " <extracted-checksum style=\"" + fileMdName_ + "\">" +
-                hex(digest(entry.content, fileMd_)) + "</extracted-checksum>\n";
+                TestCA::hex(digest(entry.content, fileMd_)) + "</extracted-checksum>\n";
         xml_ += pad + " <archived-checksum style=\"" + fileMdName_ + "\">" +
-                hex(digest(layout.heapBytes, fileMd_)) + "</archived-checksum>\n";
+                TestCA::hex(digest(layout.heapBytes, fileMd_)) + "</archived-checksum>\n";
         xml_ += pad + "</data>\n";
     }
 
