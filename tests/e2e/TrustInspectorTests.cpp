@@ -1,12 +1,12 @@
 // Trust decisions against the simulated Mac's signing tools: bundles sealed by the test CA,
 // packages signed and notarized by it, and tool answers forced through fault settings where a
 // real tool's report takes a shape our fixtures cannot produce.
-#include "Vessik/PluginProblem.hpp"
 #include "Vessik/TrustInspector.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageSigner.hpp"
+#include "tests/support/ProblemOf.hpp"
 #include "tests/support/TestCA.hpp"
 
 #include <gtest/gtest.h>
@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 using namespace vessik;
 
 const std::string kettleSigner = "Developer ID Application: Kettle Audio (KTL4A7B2C9)";
-
-std::string thrownMessage(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const PluginProblem& problem) {
-        return problem.message();
-    }
-    return "<nothing thrown>";
-}
 
 class TrustInspection : public ::testing::Test {
 protected:
@@ -53,7 +44,7 @@ TEST_F(TrustInspection, UnsignedBundle) {
               (TrustInspector::SignatureCheck{SignatureStatus::unsignedOrInvalid, std::nullopt}));
     EXPECT_EQ(mac.callCount("codesign"), 1) << "nothing more is asked of an unsigned bundle";
 
-    EXPECT_EQ(thrownMessage([&] { TrustInspector::assessBundle(bundle); }),
+    EXPECT_EQ(problemOf([&] { TrustInspector::assessBundle(bundle); }),
               "Unsigned, or changed since it was signed. Drag it manually if you trust it. "
               "codesign failed (1) \u2014 " +
                   bundle.string() + ": code object is not signed at all");
@@ -68,7 +59,7 @@ TEST_F(TrustInspection, AdHocSignature) {
     BundleSealer::sign(bundle, nullptr);
     EXPECT_EQ(TrustInspector::signatureStatus(bundle),
               (TrustInspector::SignatureCheck{SignatureStatus::signedOnly, std::nullopt}));
-    EXPECT_EQ(thrownMessage([&] { TrustInspector::assessBundle(bundle); })
+    EXPECT_EQ(problemOf([&] { TrustInspector::assessBundle(bundle); })
                   .rfind("Signed but not notarized by Apple. Drag it manually if you trust it. "
                          "codesign failed (3) \u2014 ",
                          0),
@@ -80,7 +71,7 @@ TEST_F(TrustInspection, DeveloperIDNotNotarized) {
     BundleSealer::sign(bundle, &TestCA::application());
     EXPECT_EQ(TrustInspector::signatureStatus(bundle),
               (TrustInspector::SignatureCheck{SignatureStatus::signedOnly, kettleSigner}));
-    EXPECT_EQ(thrownMessage([&] { TrustInspector::assessBundle(bundle); }),
+    EXPECT_EQ(problemOf([&] { TrustInspector::assessBundle(bundle); }),
               "Signed but not notarized by Apple. Drag it manually if you trust it. "
               "codesign failed (3) \u2014 test-requirement: code failed to satisfy specified "
               "code requirement(s)");
@@ -104,7 +95,7 @@ TEST_F(TrustInspection, TamperedAfterSealing) {
     BundleSealer::staple(bundle);
     writeFile(bundle / "Contents/MacOS/Synth", "patched");
     EXPECT_EQ(TrustInspector::signatureStatus(bundle).status, SignatureStatus::unsignedOrInvalid);
-    EXPECT_EQ(thrownMessage([&] { TrustInspector::assessBundle(bundle); }),
+    EXPECT_EQ(problemOf([&] { TrustInspector::assessBundle(bundle); }),
               "Unsigned, or changed since it was signed. Drag it manually if you trust it. "
               "codesign failed (1) \u2014 " +
                   bundle.string() + ": a sealed resource is missing or invalid\nfile modified: " +
@@ -199,7 +190,7 @@ TEST_F(TrustInspection, IdentityReportThatCannotRun) {
     fs::remove(mac.path("/usr/bin/codesign"));
     EXPECT_EQ(TrustInspector::bundleIdentity(bundle, true).problem, "signature could not be read");
     EXPECT_EQ(TrustInspector::signatureStatus(bundle).status, SignatureStatus::unsignedOrInvalid);
-    EXPECT_EQ(thrownMessage([&] { TrustInspector::assessBundle(bundle); })
+    EXPECT_EQ(problemOf([&] { TrustInspector::assessBundle(bundle); })
                   .rfind("Unsigned, or changed since it was signed. Drag it manually if you trust "
                          "it. Could not start codesign: ",
                          0),
@@ -228,18 +219,18 @@ TEST_F(PackageTrust, NotarizedPackageNamesItsInstallerCertificate) {
 
 TEST_F(PackageTrust, UnsignedPackageNeverReachesTheAssessment) {
     writePackage(nullptr, PackageSigner::notarized);
-    EXPECT_EQ(thrownMessage([&] { TrustInspector::assessPackage(package); }),
+    EXPECT_EQ(problemOf([&] { TrustInspector::assessPackage(package); }),
               "pkgutil failed (1) \u2014 Package \"Synth.pkg\":\n   Status: no signature");
     EXPECT_EQ(mac.callCount("spctl"), 0);
 }
 
 TEST_F(PackageTrust, NotNotarizedOrUntrustedFailsTheAssessment) {
     writePackage(&TestCA::installer(), PackageSigner::notStapled);
-    EXPECT_EQ(thrownMessage([&] { TrustInspector::assessPackage(package); }),
+    EXPECT_EQ(problemOf([&] { TrustInspector::assessPackage(package); }),
               "spctl failed (3) \u2014 " + package.string() +
                   ": rejected\nsource=Unnotarized Developer ID");
     writePackage(&TestCA::rogueInstaller(), PackageSigner::notarized);
-    EXPECT_EQ(thrownMessage([&] { TrustInspector::assessPackage(package); })
+    EXPECT_EQ(problemOf([&] { TrustInspector::assessPackage(package); })
                   .rfind("pkgutil failed (1) \u2014 Package \"Synth.pkg\":\n"
                          "   Status: signed by untrusted certificate",
                          0),

@@ -1,9 +1,9 @@
 // Extraction of ZIP archives through the copy tool: inspected first, into a session folder,
 // after the free-space test.
 #include "Vessik/ArchiveSession.hpp"
-#include "Vessik/PluginProblem.hpp"
 #include "Vessik/ZipArchive.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 #include "tests/support/ZipWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -25,12 +25,7 @@ protected:
         return path;
     }
     std::string problemOf(const fs::path& zip) {
-        try {
-            ArchiveScanner::extractZip(zip, session);
-        } catch (const vessik::PluginProblem& problem) {
-            return problem.message();
-        }
-        return "no problem";
+        return bramlet::test::problemOf([&] { ArchiveScanner::extractZip(zip, session); });
     }
     MacRoot mac;
     vessik::ArchiveSession session;

@@ -1,9 +1,9 @@
 // The second pass: archives opened layer by layer, with display paths, notes and refusals.
 #include "Vessik/ArchiveScanner.hpp"
 #include "Vessik/ArchiveSession.hpp"
-#include "Vessik/PluginProblem.hpp"
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@ namespace {
 using bramlet::test::DiskImageBuilder;
 using bramlet::test::MacRoot;
 using vessik::ArchiveSession;
-using vessik::PluginProblem;
 using vessik::SkippedUninstaller;
 using vessik::ArchiveScanner::Candidate;
 using vessik::ArchiveScanner::ScanContext;
@@ -35,12 +34,7 @@ protected:
         return vessik::ArchiveScanner::expandArchive(candidate, session, context, depth, "");
     }
     std::string failure(const fs::path& candidate) {
-        try {
-            expand(candidate);
-        } catch (const PluginProblem& problem) {
-            return problem.message();
-        }
-        return "no error";
+        return bramlet::test::problemOf([&] { expand(candidate); });
     }
 
     MacRoot mac;

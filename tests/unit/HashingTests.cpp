@@ -1,6 +1,6 @@
 #include "Vessik/Hashing.hpp"
-#include "Vessik/PluginProblem.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -16,18 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace Hashing = vessik::Hashing;
 using bramlet::test::MacRoot;
+using bramlet::test::problemOf;
 using bramlet::test::writeFile;
-using vessik::PluginProblem;
-
-template <typename Call> std::string problemOf(Call&& call) {
-    try {
-        call();
-    } catch (const PluginProblem& problem) {
-        return problem.message();
-    }
-    ADD_FAILURE() << "no PluginProblem thrown";
-    return {};
-}
 
 // The golden values below were computed outside this code base, by feeding the byte streams
 // written out by hand to sha256sum (printf ... | sha256sum).

@@ -1,6 +1,7 @@
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/Subprocess.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace Subprocess = vessik::Subprocess;
 using bramlet::test::MacRoot;
-using vessik::PluginProblem;
+using bramlet::test::problemOf;
 using Clock = std::chrono::steady_clock;
 
 const fs::path stub = fs::path(BRAMLET_TEST_TOOL_DIR) / "toolstub";
@@ -30,17 +31,6 @@ Subprocess::Output runStub(const std::vector<std::string>& actions, double timeo
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The message of the PluginProblem the call throws; fails the test when it throws none.
-template <typename Call> std::string problemOf(Call&& call) {
-    try {
-        call();
-    } catch (const PluginProblem& problem) {
-        return problem.message();
-    }
-    ADD_FAILURE() << "no PluginProblem thrown";
-    return {};
 }
 
 // The pattern toolstub writes for "outsize"/"errsize".
