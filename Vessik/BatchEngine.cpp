@@ -129,14 +129,24 @@ void removeConflicts(ScanState& state) {
             state.flagged.push_back({.name = name, .reason = reason, .isDowngrade = false});
         }
     }
-    for (const IdenticalSkip& skip : state.skips) {
-        const auto conflict = conflicts.find(skip.ownerName);
-        if (conflict == conflicts.end() || isFlagged(state.flagged, skip.inputName)) {
-            continue;
+    // A flagged skipper may own plans that later inputs skipped in turn, so repeat until no
+    // skipped input is left whose plan went away.
+    std::map<std::string, std::string> reasons(conflicts.begin(), conflicts.end());
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const IdenticalSkip& skip : state.skips) {
+            const auto owner = reasons.find(skip.ownerName);
+            if (owner == reasons.end() || leaving.contains(skip.inputName) ||
+                isFlagged(state.flagged, skip.inputName)) {
+                continue;
+            }
+            const std::string reason = owner->second;
+            leaving.insert(skip.inputName);
+            reasons.emplace(skip.inputName, reason);
+            state.flagged.push_back(
+                {.name = skip.inputName, .reason = reason, .isDowngrade = false});
+            grew = true;
         }
-        leaving.insert(skip.inputName);
-        state.flagged.push_back(
-            {.name = skip.inputName, .reason = conflict->second, .isDowngrade = false});
     }
     std::erase_if(state.plans,
                   [&](const InstallPlan& plan) { return leaving.contains(plan.sourceItemName); });

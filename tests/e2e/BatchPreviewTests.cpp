@@ -11,6 +11,7 @@
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/Subprocess.hpp"
 #include "Vessik/Versioning.hpp"
+#include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
 #include "tests/support/SampleMac.hpp"
@@ -254,6 +255,23 @@ TEST_F(SampleMacPreview, HugeSizeEstimatesSaturateAndWarn) {
     ASSERT_EQ(result.plans.size(), 2u);
     EXPECT_EQ(result.estimatedInstallBytes, std::numeric_limits<std::int64_t>::max());
     EXPECT_TRUE(hasLine(result.logLines, "  WARNING — this may not fit on your startup disk."));
+}
+
+TEST_F(SampleMacPreview, DamagedPackageFlagsItsWholeImage) {
+    const fs::path good = installers / std::string(SampleMac::keysPackageA);
+    const fs::path image = mac.home() / "Mixed.dmg";
+    DiskImageBuilder()
+        .file("Mixed", "A Good.pkg", readFile(good))
+        .file("Mixed", "B Damaged.pkg", "not a package")
+        .write(image);
+
+    const BatchPreview result = preview({image, good});
+
+    ASSERT_EQ(result.flagged.size(), 1u);
+    EXPECT_EQ(result.flagged[0].name, "Mixed.dmg");
+    ASSERT_EQ(result.plans.size(), 1u) << "the good copy's fingerprint was never recorded";
+    EXPECT_EQ(result.plans[0].sourceItemName, good.filename().string());
+    EXPECT_FALSE(fs::exists(mac.path("/Volumes/Mixed"))) << "the failed image is detached at once";
 }
 
 TEST_F(SampleMacPreview, ClosedSessionStopsBeforeTheNextInput) {
