@@ -9,12 +9,15 @@
 #include "Vessik/Versioning.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vessik::PluginAuditor {
@@ -80,7 +83,7 @@ std::optional<std::string> realPathOf(const std::filesystem::path& path) {
 }
 
 void walk(const std::string& folder, PlugInFormat format, InstallScope scope, int depth,
-          std::vector<RawBundle>& out) {
+          std::vector<FoundBundle>& out) {
     // The root itself may be reached through a link (a linked plug-in folder); below it no link
     // is followed, which openFolder enforces again for an entry swapped for one after its lstat.
     const Directory dir = openFolder(folder, depth == 0);
@@ -102,7 +105,7 @@ void walk(const std::string& folder, PlugInFormat format, InstallScope scope, in
         const std::string extension =
             rawExtension.empty() ? std::string() : "." + Text::lowercased(rawExtension);
         if (extension == wantedExtension) {
-            out.push_back(readBundle(path, format, scope));
+            out.push_back({path, format, scope});
             continue;
         }
         if (depth > 1 || PluginConstants::bundleExtensions().count(extension) != 0) {
@@ -124,8 +127,38 @@ std::vector<ScanRoot> defaultScanRoots() {
 }
 
 void scanFolder(const std::filesystem::path& folder, PlugInFormat format, InstallScope scope,
-                int depth, std::vector<RawBundle>& out) {
+                int depth, std::vector<FoundBundle>& out) {
     walk(withoutTrailingSlashes(folder.string()), format, scope, depth, out);
+}
+
+std::vector<RawBundle> readBundles(const std::vector<FoundBundle>& found) {
+    std::vector<RawBundle> bundles(found.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        try {
+            for (std::size_t i = next++; i < found.size(); i = next++) {
+                bundles[i] = readBundle(found[i].path, found[i].format, found[i].scope);
+            }
+        } catch (...) {
+            failed = true; // only memory can run out here
+        }
+    };
+    // One thread per 64 bundles, at most eight: small lists are read on the caller's thread.
+    const std::size_t extra = std::min<std::size_t>(
+        {found.size() / 64, std::max(1u, std::thread::hardware_concurrency()) - 1, 7});
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(extra);
+        for (std::size_t i = 0; i < extra; ++i) {
+            helpers.emplace_back(work);
+        }
+        work();
+    } // joins the helpers
+    if (failed) {
+        throw std::bad_alloc();
+    }
+    return bundles;
 }
 
 RawBundle readBundle(const std::filesystem::path& bundle, PlugInFormat format, InstallScope scope) {
@@ -207,7 +240,7 @@ std::vector<AuditedPlugin> scan(const std::vector<ScanRoot>& roots,
         for (const ScanRoot& root : roots) {
             realPaths.push_back(realPathOf(root.url));
         }
-        std::vector<RawBundle> bundles;
+        std::vector<FoundBundle> found;
         for (std::size_t i = 0; i < roots.size(); ++i) {
             const ScanRoot& root = roots[i];
             bool sameAsSystemRoot = false;
@@ -220,9 +253,9 @@ std::vector<AuditedPlugin> scan(const std::vector<ScanRoot>& roots,
             if (sameAsSystemRoot) {
                 continue; // the system copies would be listed again, as user copies
             }
-            scanFolder(root.url, root.format, root.scope, 0, bundles);
+            scanFolder(root.url, root.format, root.scope, 0, found);
         }
-        return groupBundles(bundles, vendors);
+        return groupBundles(readBundles(found), vendors);
     } catch (...) {
         // Only memory can run out here; an audit that cannot finish lists nothing.
         return {};

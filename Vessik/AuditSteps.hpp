@@ -21,11 +21,23 @@ struct RawBundle {
     AuditedBundleLocation location;
 };
 
+// A bundle folder that the walk found, before it is read.
+struct FoundBundle {
+    std::string path;
+    PlugInFormat format = PlugInFormat::au;
+    InstallScope scope = InstallScope::system;
+};
+
 // Appends the bundles of `format` directly in `folder` or in plain folders at most two levels
 // below it, in byte order of the entry names at each level. Links and hidden entries are never
 // followed, bundles are never entered, and nothing is reported.
 void scanFolder(const std::filesystem::path& folder, PlugInFormat format, InstallScope scope,
-                int depth, std::vector<RawBundle>& out);
+                int depth, std::vector<FoundBundle>& out);
+
+// Reads every found bundle, in the order found. Reading is almost all waiting on the file
+// system, so large lists are read by several owned threads at once; the result does not depend
+// on how many.
+std::vector<RawBundle> readBundles(const std::vector<FoundBundle>& found);
 
 RawBundle readBundle(const std::filesystem::path& bundle, PlugInFormat format, InstallScope scope);
 

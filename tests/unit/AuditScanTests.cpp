@@ -179,6 +179,26 @@ TEST_F(AuditScan, ArchitecturesOfCopiesOnDisk) {
     EXPECT_EQ(plugins[0].architecture, BinaryArchitecture::intelOnly);
 }
 
+TEST_F(AuditScan, ALargeTreeReadOnSeveralThreadsGivesEachBundleItsOwnValues) {
+    constexpr int count = 300;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        BundleBuilder(vst3 / ("V" + std::to_string(i % 7)) / ("P" + n + ".vst3"))
+            .value("CFBundleIdentifier", "com.acme.p" + n)
+            .value("CFBundleShortVersionString", "1." + n)
+            .build();
+    }
+    const std::vector<AuditedPlugin> plugins = scanAll();
+    ASSERT_EQ(plugins.size(), static_cast<std::size_t>(count));
+    for (const AuditedPlugin& plugin : plugins) {
+        const std::string n = plugin.name.substr(1);
+        EXPECT_EQ(plugin.version, "1." + n);
+        EXPECT_EQ(plugin.bundleID, "com.acme.p" + n);
+        ASSERT_EQ(plugin.locations.size(), 1u);
+        EXPECT_EQ(fs::path(plugin.locations[0].path).filename(), plugin.name + ".vst3");
+    }
+}
+
 TEST_F(AuditScan, EntriesAreTakenInByteOrderOfNames) {
     // "B" comes before "a" in byte order (and after it ignoring case): the copy in "B" is the
     // first one walked, so its name is the plug-in's whatever order the folder lists them in.
