@@ -9,8 +9,8 @@
 
 // `PackageInspector` is one namespace spread over headers named after what they hold:
 // PackageInspection (a package's plan), PackageInfoTargets (the bundles a package names),
-// InstallerChoices (the installer's choices), and the loose-bundle, plan-note and verification
-// headers.
+// InstallerChoices (the installer's choices), LooseBundleInspector, PlanNotes,
+// CrossPlanConflicts and InstallVerification.
 namespace vessik::PackageInspector {
 
 // Where inspection writes its scan-log lines, one line per call, in order.
