@@ -40,7 +40,7 @@ struct LooseInstall {
     }
 
     void installPrevious() const { writePluginBundle(destination, "1.0.0", 0); }
-    vessik::InstallPlan plan() const { return looseBundlePlan(source, format, "2.0.0"); }
+    vessik::InstallPlan plan() const { return looseBundlePlan(source); }
     fs::path backupItem() const {
         return vessik::PluginConstants::backupRoot() / std::string(stamp) /
                std::string(vessik::textValue(format)) / destination.filename();
@@ -198,6 +198,7 @@ TEST_P(RunnerLooseBundleRefusal, ReplacesNothing) {
         refusal.afterPreview(drop, plan);
     }
     const std::string before = fingerprintOrNothing(drop.destination);
+    const int codesignBefore = drop.run.mac().callCount("codesign"); // the preview's own checks
     ASSERT_EQ(drop.install(plan), 1);
 
     const auto events = drop.run.events();
@@ -207,7 +208,7 @@ TEST_P(RunnerLooseBundleRefusal, ReplacesNothing) {
     EXPECT_EQ(events[3].message, "Stopped \u2014 " + expand(refusal.message, drop));
     EXPECT_EQ(fingerprintOrNothing(drop.destination), before);
     EXPECT_EQ(drop.run.mac().callCount("mv"), 0);
-    EXPECT_EQ(drop.run.mac().callCount("codesign"), refusal.codesignCalls);
+    EXPECT_EQ(drop.run.mac().callCount("codesign") - codesignBefore, refusal.codesignCalls);
     drop.run.expectNoRunnerLeftovers();
 }
 
@@ -293,7 +294,7 @@ TEST(RunnerLooseBundle, AStopDuringTheCopyEndsTheBatchAfterThisBundle) {
     const auto plan = drop.plan();
     const fs::path other =
         writePluginBundle(drop.run.mac().home() / "Downloads" / "Other.vst3", "2.0.0", nobodyId);
-    const auto otherPlan = looseBundlePlan(other, PlugInFormat::vst3, "2.0.0");
+    const auto otherPlan = looseBundlePlan(other);
     drop.run.mac().setFaults("ditto", R"({"delayMs": 1000})");
     {
         const StartedRunner runner =

@@ -5,9 +5,11 @@
 #include "tests/support/MachOBytes.hpp"
 
 #include "Vessik/Hashing.hpp"
+#include "Vessik/LooseBundleInspector.hpp"
 #include "Vessik/Uuid.hpp"
 #include "Vessik/Versioning.hpp"
 
+#include <set>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -55,39 +57,26 @@ fs::path systemDestination(vessik::PlugInFormat format, std::string_view name) {
     return vessik::systemFolder(format) / std::string(name);
 }
 
-vessik::InstallPlan looseBundlePlan(const fs::path& source, vessik::PlugInFormat format,
-                                    std::string_view version) {
-    const fs::path destination = systemDestination(format, source.filename().string());
-    std::error_code ec;
-    const bool exists = fs::is_directory(destination, ec);
-
+vessik::InstallPlan looseBundlePlan(const fs::path& source) {
     vessik::InstallPlan plan;
     plan.id = vessik::Uuid::random();
     plan.sourceItemName = source.filename().string();
     plan.packagePath = source.string();
     plan.label = source.stem().string();
-    plan.isDragInstall = true;
     plan.fingerprintHex = vessik::Hashing::contentHash(source);
+    const std::set<vessik::PlugInFormat> every(vessik::allPlugInFormats.begin(),
+                                               vessik::allPlugInFormats.end());
+    vessik::PackageInspector::inspectLooseBundle(plan, every, [](const std::string&) {});
+    return plan;
+}
 
-    vessik::BundleTarget target;
-    target.path = destination.string();
-    target.format = format;
-    target.targetVersion = std::string(version);
-    target.componentID = "com.kettle." + source.stem().string();
-    target.exists = exists;
-    if (exists) {
-        target.currentVersion = bundleVersion(destination);
+vessik::InstallPlan looseBundlePlan(const fs::path& source, vessik::PlugInFormat format,
+                                    std::string_view version) {
+    vessik::InstallPlan plan = looseBundlePlan(source);
+    if (plan.bundles.size() != 1 || plan.bundles.front().format != format ||
+        plan.bundles.front().targetVersion != version) {
+        throw std::runtime_error("the preview planned " + source.string() + " otherwise");
     }
-    target.selected = true;
-    plan.bundles = {target};
-
-    vessik::LooseBundleApproval approval;
-    approval.resolvedFolder = vessik::Hashing::resolvedRealPath(destination.parent_path());
-    approval.newFingerprint = vessik::Hashing::bundleFingerprint(source);
-    approval.oldFingerprint = exists ? vessik::Hashing::bundleFingerprint(destination) : "";
-    approval.identity.bundleID = target.componentID;
-    approval.identity.teamID = TestCA::application().teamID;
-    plan.approval = approval;
     return plan;
 }
 

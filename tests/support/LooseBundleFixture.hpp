@@ -29,8 +29,12 @@ std::filesystem::path writePluginBundle(const std::filesystem::path& bundle,
 // The format's system folder in the current Mac root plus the bundle name.
 std::filesystem::path systemDestination(vessik::PlugInFormat format, std::string_view name);
 
-// The plan the preview makes for dropping `source`: destination, existence, fingerprints of
-// both sides, the real destination folder and the signer's Team ID.
+// The plan the preview makes for dropping `source` (its own loose-bundle inspection, every
+// format enabled): destination, existence, fingerprints of both sides, the real destination
+// folder and the signer's Team ID.
+vessik::InstallPlan looseBundlePlan(const std::filesystem::path& source);
+// The same, for a test that states what the bundle is: throws unless the preview found exactly
+// this format and version.
 vessik::InstallPlan looseBundlePlan(const std::filesystem::path& source,
                                     vessik::PlugInFormat format, std::string_view version);
 
