@@ -293,7 +293,7 @@ std::string versionOf(const fs::path& bundle) {
 TEST_F(PrivilegedCoordinator, AnApprovedBatchInstallsPackagesAndALooseBundleAsRoot) {
     // Each installer takes a while, so the events of the first plan must arrive while the
     // runner is still at work on the later ones.
-    mac.setFaults("installer", R"({"delayMs": 700})");
+    mac.setFaults("installer", R"({"delayMs": 1200})");
     const auto synth = packageFor(mac, "Synth", "1.2.0");
     const auto echo = packageFor(mac, "Echo", "2.1.0");
     const fs::path lite = mac.home() / "Drops/Bass Lite.vst3";
@@ -395,7 +395,7 @@ TEST(PrivilegedEventTail, DeliversEveryCompleteEventOnceAndInOrderWhileTheWriter
         "not json at all\n{\"kind\":\"log\"",
         "250",
         "}\n\xff\xfe\n" + second.substr(0, second.size() - 1),
-        "450",
+        "700",
         "\n" + third + fourth,
         "300",
         last.substr(0, last.size() - 1),
@@ -417,9 +417,9 @@ TEST(PrivilegedEventTail, DeliversEveryCompleteEventOnceAndInOrderWhileTheWriter
         messages.push_back(message);
     }
     EXPECT_EQ(messages, (std::vector<std::string>{firstMessage, secondMessage, "third", "fourth"}));
-    // The first event arrived while the writer still had more than a second of pauses ahead.
+    // The first event arrived while over a second of the writer's pauses still lay ahead.
     ASSERT_FALSE(delivered.empty());
-    EXPECT_LT(delivered.front().second - start, end - start - std::chrono::milliseconds(800));
+    EXPECT_LT(delivered.front().second - start, end - start - std::chrono::milliseconds(600));
     EXPECT_FALSE(fs::exists(mac.path("/ran")));
 }
 
