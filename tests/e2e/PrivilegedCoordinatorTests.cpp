@@ -1,6 +1,8 @@
 // The coordinator across a real privilege boundary: it runs as the unprivileged user (the driver
 // program under setpriv) in a Mac root; the set-uid test build of osascript raises the simulated
 // prompt and, once approved, runs the application bundle's own Kestrane as root.
+#include "Vessik/ArchiveSession.hpp"
+#include "Vessik/BatchEngine.hpp"
 #include "Vessik/RunnerProtocol.hpp"
 #include "Vessik/Versioning.hpp"
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
@@ -9,6 +11,7 @@
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/RunnerHarness.hpp"
+#include "tests/support/SampleMac.hpp"
 #include "tests/support/StandinTesting.hpp"
 #include "tests/support/ToolRun.hpp"
 
@@ -331,6 +334,35 @@ TEST_F(PrivilegedCoordinator, AnApprovedBatchInstallsPackagesAndALooseBundleAsRo
     EXPECT_EQ(shownPrompts(mac), std::vector<std::string>{"Bramlet needs administrator "
                                                           "privileges to install 3 approved "
                                                           "plugin packages."});
+    expectNoRunFolder();
+}
+
+// The sample Mac's installers as the preview plans them (a package, one from a ZIP archive and
+// one from a disk image, and the image's loose bundle), installed in one approved run.
+TEST_F(PrivilegedCoordinator, TheSampleMacsPlansInstallAsReviewed) {
+    const fs::path installers = SampleMac::build(mac);
+    chownTree(mac.home());
+    vessik::ArchiveSession session;
+    const vessik::BatchPreview preview = vessik::BatchEngine::buildPreview(
+        {installers / SampleMac::synthPackage, installers / SampleMac::echoZip,
+         installers / SampleMac::bassImage},
+        {}, {vessik::PlugInFormat::au, vessik::PlugInFormat::vst3, vessik::PlugInFormat::vst2},
+        session);
+    ASSERT_EQ(preview.plans.size(), 4u);
+
+    const DriverRun run = runBatch(preview.plans, "approve");
+    EXPECT_EQ(run.result, nlohmann::json({{"status", 0}})) << run.err;
+    ASSERT_FALSE(run.events.empty());
+    std::vector<vessik::Uuid> expected;
+    for (const auto& plan : preview.plans) {
+        expected.push_back(plan.id);
+        for (const auto& target : plan.bundles) {
+            if (target.selected.value_or(true)) {
+                EXPECT_EQ(versionOf(target.path), target.targetVersion) << target.path;
+            }
+        }
+    }
+    EXPECT_EQ(run.events.back().event.completedPlanIDs, expected);
     expectNoRunFolder();
 }
 
