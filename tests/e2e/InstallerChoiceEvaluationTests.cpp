@@ -1,9 +1,9 @@
 // Asking the installer stand-in, as a real process in a fresh Mac root, which choices a package
 // selects, with and without choice settings.
 #include "Vessik/InstallerChoices.hpp"
-#include "Vessik/PluginProblem.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -84,14 +84,8 @@ TEST_F(InstallerChoiceEvaluation, AppliesAndConfirmsTheSettings) {
 
 TEST_F(InstallerChoiceEvaluation, ASettingTheInstallerIgnoresIsNotConfirmed) {
     InstallPlan p = plan({{.id = "au", .selected = true}, {.id = "vst", .selected = false}});
-    try {
-        evaluate(p);
-        FAIL() << "a setting on a fixed choice was confirmed";
-    } catch (const vessik::PluginProblem& problem) {
-        EXPECT_EQ(problem.message(),
-                  "Installer could not confirm the request to deselect vst. Use Customize "
-                  "manually.");
-    }
+    EXPECT_EQ(problemOf([&] { evaluate(p); }),
+              "Installer could not confirm the request to deselect vst. Use Customize manually.");
     // The file was recorded before the installer ran, and stays for the session to remove.
     EXPECT_EQ(p.choiceChangesPlistPath, (planFolder / "choices-00ff.plist").string());
     EXPECT_TRUE(fs::exists(*p.choiceChangesPlistPath));
@@ -111,12 +105,7 @@ TEST_F(InstallerChoiceEvaluation, FailuresThrowWhileThereAreSettings) {
     for (const Case& c : cases) {
         mac.setFaults("installer", c.faults);
         InstallPlan p = plan({{.id = "au", .selected = true}});
-        try {
-            evaluate(p);
-            ADD_FAILURE() << c.faults;
-        } catch (const vessik::PluginProblem& problem) {
-            EXPECT_EQ(problem.message(), c.message);
-        }
+        EXPECT_EQ(problemOf([&] { evaluate(p); }), c.message) << c.faults;
     }
 }
 

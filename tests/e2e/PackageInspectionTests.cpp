@@ -2,10 +2,10 @@
 // answering for the choices in a fresh Mac root.
 #include "Vessik/InstallerChoices.hpp"
 #include "Vessik/PackageInspection.hpp"
-#include "Vessik/PluginProblem.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -70,12 +70,7 @@ protected:
     }
 
     std::string failure(const PackageSpec& spec, const std::set<PlugInFormat>& enabled) {
-        try {
-            inspect(spec, enabled);
-        } catch (const vessik::PluginProblem& problem) {
-            return problem.message();
-        }
-        return "(no failure)";
+        return problemOf([&] { inspect(spec, enabled); });
     }
 
     std::string real(const std::string& macPath) const { return mac.path(macPath).string(); }
@@ -100,12 +95,7 @@ TEST_F(PackageInspection, UnreadableMetadataUsesVendorDefaultsOnlyWithAllFormats
     EXPECT_TRUE(plan.bundles.empty());
     EXPECT_TRUE(plan.findings.empty());
 
-    try {
-        inspectFile(package, auAndVst3);
-        FAIL() << "unreadable metadata was accepted with formats disabled";
-    } catch (const vessik::PluginProblem& problem) {
-        EXPECT_EQ(problem.message(), formatsUnknown);
-    }
+    EXPECT_EQ(problemOf([&] { inspectFile(package, auAndVst3); }), formatsUnknown);
     EXPECT_EQ(mac.callCount("installer"), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "Vessik/InstallerChoices.hpp"
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/PropertyList.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -113,13 +114,10 @@ TEST(ParseInstallerChoices, RefusesWhatIsNoListOfDictionaries) {
         "</plist>" + xmlList("<array>"),
     };
     for (const std::string& output : outputs) {
-        try {
-            PackageInspector::parseInstallerChoices(output);
-            ADD_FAILURE() << output;
-        } catch (const vessik::PluginProblem& problem) {
-            EXPECT_STREQ(problem.what(),
-                         "Installer returned unreadable choices. Use Customize manually.");
-        }
+        EXPECT_EQ(
+            bramlet::test::problemOf([&] { PackageInspector::parseInstallerChoices(output); }),
+            "Installer returned unreadable choices. Use Customize manually.")
+            << output;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "Vessik/PackageInfoTargets.hpp"
-#include "Vessik/PluginProblem.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -175,12 +175,11 @@ TEST_F(PackageInfoTargetsTest, ALinkedBundleStopsTheReading) {
     fs::create_directories(mac.path("/Library/Audio/Plug-Ins/VST3"));
     const fs::path link = mac.path("/Library/Audio/Plug-Ins/VST3/Foo.vst3");
     fs::create_directory_symlink(elsewhere, link);
-    try {
-        read({pkgInfo("/Library/Audio/Plug-Ins/VST3", bundle("Bar.vst3") + bundle("Foo.vst3"))});
-        FAIL() << "a linked bundle was accepted";
-    } catch (const vessik::PluginProblem& problem) {
-        EXPECT_EQ(problem.message(), "Check linked plugin manually — " + link.string());
-    }
+    EXPECT_EQ(bramlet::test::problemOf([&] {
+                  read({pkgInfo("/Library/Audio/Plug-Ins/VST3",
+                                bundle("Bar.vst3") + bundle("Foo.vst3"))});
+              }),
+              "Check linked plugin manually — " + link.string());
     // A link in a parent folder is followed: the bundle behind it counts as installed.
     fs::create_directories(mac.path("/Library/Audio/Plug-Ins"));
     const fs::path clapFolder = mac.root() / "clap-elsewhere";
