@@ -14,6 +14,11 @@ bool isPresent(const fs::path& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool isFolder(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 void createFolders(const fs::path& folder, mode_t mode) {
     fs::path start = folder.lexically_normal();
     if (!start.has_filename() && start.has_parent_path()) {

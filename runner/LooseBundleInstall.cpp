@@ -57,11 +57,6 @@ void requireSignature(const std::vector<std::string>& arguments, const std::stri
     }
 }
 
-bool isFolder(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The staging folder beside the destination, so the final move is a rename on one volume;
 // made by root with mode 0700 and removed with its content on every way out.
 class StagingFolder {

@@ -50,8 +50,7 @@ void requireUninstallable(const fs::path& bundle, vessik::PlugInFormat format) {
     if (vessik::Hashing::isSymbolicLink(bundle)) {
         throw PluginProblem("Refusing to remove symlink: " + bundle.string());
     }
-    std::error_code ec;
-    if (!fs::is_directory(bundle, ec)) {
+    if (!isFolder(bundle)) {
         throw PluginProblem("Plugin bundle not found: " + bundle.string());
     }
     const fs::path systemFolder = vessik::systemFolder(format);

@@ -351,6 +351,29 @@ TEST(RunnerLooseBundle, AFailedRestoreSaysWhereThePreviousVersionIs) {
     drop.expectCleanTree();
 }
 
+TEST(RunnerLooseBundle, WhatTookThePlaceMeanwhileIsLeftAndThePreviousVersionStaysInTheBackup) {
+    LooseInstall drop;
+    drop.installPrevious();
+    const auto plan = drop.plan();
+    drop.run.mac().setFaults("mv", R"({"failCall": 2, "exitCode": 1, "delayMs": 800})");
+    {
+        const StartedRunner runner = drop.run.startInstall(drop.writeManifest(plan));
+        ASSERT_TRUE(waitFor([&] { return drop.run.mac().callCount("mv") == 2; }));
+        writePluginBundle(drop.destination, "9.9.9", 0);
+    }
+    EXPECT_EQ(drop.logs(),
+              (std::vector<std::string>{
+                  "    Previous version moved to " + drop.backupItem().string(),
+                  "    Something else is now at " + drop.destination.string() +
+                      ". The previous version is in " + drop.backupItem().string()}));
+    EXPECT_EQ(drop.failure(), "Copy failed while moving Synth.vst3 into place.");
+    EXPECT_EQ(bundleVersion(drop.destination), "9.9.9");
+    EXPECT_EQ(vessik::Hashing::bundleFingerprint(drop.backupItem()),
+              plan.approval->oldFingerprint);
+    EXPECT_EQ(drop.run.mac().callCount("mv"), 2);
+    drop.expectCleanTree();
+}
+
 TEST(RunnerLooseBundle, SetUidAndSetGidBitsOfTheUsersFilesAreDropped) {
     const auto addHelper = [](const fs::path& bundle) {
         writeFile(bundle / "Contents" / "MacOS" / "helper", "#!/bin/sh\n");
