@@ -222,6 +222,94 @@ TEST(PrivilegedUninstallRun, HandsTheScriptRunnerTheSevenWords) {
     EXPECT_TRUE(runFolders(mac).empty());
 }
 
+// In place of osascript and the runner: appends the prepared event lines to the run's event file
+// and exits with the prepared status.
+void useScriptedRunner(const MacRoot& mac, const std::vector<vessik::RunnerEvent>& events,
+                       int status) {
+    std::string lines;
+    for (const auto& event : events) {
+        lines += vessik::RunnerProtocol::eventLine(event);
+    }
+    writeFile(mac.path("/scripted-events"), lines);
+    const fs::path runner = mac.path("/usr/bin/osascript");
+    fs::remove(runner);
+    writeFile(runner, "#!/bin/sh\neval \"set -- $8\"\ncat '" +
+                          mac.path("/scripted-events").string() + "' >> \"$7\"\nexit " +
+                          std::to_string(status) + "\n");
+    fs::permissions(runner, fs::perms(0755));
+}
+
+vessik::RunnerEvent event(vessik::RunnerEvent::Kind kind, std::optional<std::string> message,
+                          std::optional<std::int64_t> exitCode = std::nullopt) {
+    vessik::RunnerEvent result;
+    result.timestamp = vessik::Date::fromUnixSeconds(1700000000);
+    result.kind = kind;
+    result.message = std::move(message);
+    result.exitCode = exitCode;
+    return result;
+}
+
+struct UninstallCase {
+    std::string label;
+    std::vector<vessik::RunnerEvent> events;
+    int status;
+    std::string result;  // the returned message, or
+    std::string failure; // the failure's message
+};
+void PrintTo(const UninstallCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class UninstallResult : public ::testing::TestWithParam<UninstallCase> {};
+
+TEST_P(UninstallResult, IsTheRunnersLastMessage) {
+    const UninstallCase& c = GetParam();
+    MacRoot mac;
+    useScriptedRunner(mac, c.events, c.status);
+    PrivilegedBatchCoordinator coordinator(fakeBundle(mac));
+    std::string result = "(failed)";
+    const std::string failure = failureOf([&] {
+        result = coordinator.runUninstall({{.path = "/Library/Audio/Plug-Ins/VST3/A.vst3"}});
+    });
+    if (c.failure.empty()) {
+        EXPECT_EQ(result, c.result);
+    } else {
+        EXPECT_EQ(failure, c.failure);
+    }
+    EXPECT_TRUE(runFolders(mac).empty());
+}
+
+using K = vessik::RunnerEvent::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UninstallResult,
+    ::testing::Values(
+        UninstallCase{"Success",
+                      {event(K::log, "Moved a → b"), event(K::batchCompleted, "Removed 1.", 0)},
+                      0,
+                      "Removed 1.",
+                      ""},
+        UninstallCase{"CompletedWithFailureWhileTheScriptSucceeded",
+                      {event(K::batchCompleted, "Refusing to remove A.vst3.", 1)},
+                      0,
+                      "",
+                      "Refusing to remove A.vst3."},
+        UninstallCase{"FailedStatusWithoutMessages",
+                      {event(K::heartbeat, std::nullopt)},
+                      1,
+                      "",
+                      "Uninstall failed."},
+        UninstallCase{"ALaterLogMessageWins",
+                      {event(K::batchCompleted, "Removed 1.", 0), event(K::log, "later")},
+                      0,
+                      "later",
+                      ""},
+        UninstallCase{"AnEmptyLastMessageWins",
+                      {event(K::batchCompleted, "Removed 1.", 0), event(K::log, "")},
+                      0,
+                      "",
+                      ""}),
+    bramlet::test::CaseLabel());
+
 TEST(PrivilegedBatchRun, AStopWithNoBatchInFlightWritesNothing) {
     MacRoot mac;
     PrivilegedBatchCoordinator coordinator(fakeBundle(mac));
