@@ -17,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -150,8 +151,12 @@ std::vector<RawBundle> readBundles(const std::vector<FoundBundle>& found) {
     {
         std::vector<std::jthread> helpers;
         helpers.reserve(extra);
-        for (std::size_t i = 0; i < extra; ++i) {
-            helpers.emplace_back(work);
+        try {
+            for (std::size_t i = 0; i < extra; ++i) {
+                helpers.emplace_back(work);
+            }
+        } catch (const std::system_error&) {
+            // No more threads to be had: those started and this one share the rest.
         }
         work();
     } // joins the helpers
