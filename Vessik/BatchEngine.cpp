@@ -12,6 +12,7 @@
 #include "Vessik/PluginConstants.hpp"
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/Text.hpp"
+#include "Vessik/TextLines.hpp"
 #include "Vessik/TrustInspector.hpp"
 #include "Vessik/ZipArchive.hpp"
 
@@ -229,11 +230,7 @@ BatchPreview buildPreview(const std::vector<fs::path>& inputs,
     preview.inputCount = static_cast<std::int64_t>(expanded.size());
     preview.unhandledItems = context.unhandled;
     if (!preview.unhandledItems.empty()) {
-        std::string joined;
-        for (const std::string& item : preview.unhandledItems) {
-            joined += (joined.empty() ? "" : ", ") + item;
-        }
-        appendLog("Not handled — " + joined, log);
+        appendLog("Not handled — " + TextLines::joined(preview.unhandledItems, ", "), log);
     }
     const std::string dropped = preview.inputURLs.size() == 1
                                     ? preview.inputURLs.front().string()

@@ -1,8 +1,10 @@
 #include "Vessik/BatchReport.hpp"
 
 #include "Vessik/Dates.hpp"
+#include "Vessik/InstallVerification.hpp"
 #include "Vessik/PathText.hpp"
 #include "Vessik/Text.hpp"
+#include "Vessik/TextLines.hpp"
 
 #include <system_error>
 
@@ -10,22 +12,6 @@ namespace vessik::BatchEngine {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            out += separator;
-        }
-        out += parts[i];
-    }
-    return out;
-}
-
-bool somethingExistsAt(const std::string& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
 
 std::string firstPart(const Finding& finding, bool willSkip) {
     const std::string name = finding.displayName();
@@ -41,10 +27,8 @@ std::string firstPart(const Finding& finding, bool willSkip) {
         if (!finding.path) {
             return name + " — not confirmed";
         }
-        const std::string found = finding.currentVersion             ? *finding.currentVersion
-                                  : somethingExistsAt(*finding.path) ? "an unreadable version"
-                                                                     : "nothing";
-        return name + " — expected " + finding.targetVersion + ", found " + found +
+        return name + " — expected " + finding.targetVersion + ", found " +
+               PackageInspector::foundVersionText(*finding.path, finding.currentVersion) +
                ", not confirmed";
     }
     return name;
@@ -74,7 +58,7 @@ std::string reportText(const std::optional<BatchPreview>& preview,
         if (preview->inputURLs.size() == 1) {
             lines.push_back("Source: " + preview->inputURLs.front().string());
         } else {
-            lines.push_back("Sources: " + joined(fileNames(preview->inputURLs), ", "));
+            lines.push_back("Sources: " + TextLines::joined(fileNames(preview->inputURLs), ", "));
         }
         lines.push_back("Plans: " + std::to_string(preview->plans.size()) + " | Flagged: " +
                         std::to_string(preview->flagged.size()) + " | Skipped uninstallers: " +
@@ -87,7 +71,7 @@ std::string reportText(const std::optional<BatchPreview>& preview,
         lines.insert(lines.end(), preview->logLines.begin(), preview->logLines.end());
     }
     lines.emplace_back();
-    return joined(lines, "\n");
+    return TextLines::joined(lines, "\n");
 }
 
 } // namespace vessik::BatchEngine

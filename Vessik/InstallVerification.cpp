@@ -1,6 +1,7 @@
 #include "Vessik/InstallVerification.hpp"
 
 #include "Vessik/PluginProblem.hpp"
+#include "Vessik/TextLines.hpp"
 #include "Vessik/Versioning.hpp"
 
 #include <filesystem>
@@ -15,29 +16,16 @@ namespace {
 
 constexpr std::string_view kStep = "Check its version in your DAW or in Finder.";
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) {
-            out += separator;
-        }
-        out += part;
-    }
-    return out;
-}
+} // namespace
 
-// What a failure text says was found when no version could be read.
-std::string foundText(const BundleTarget& target, const std::optional<std::string>& installed) {
-    if (installed) {
-        return *installed;
+std::string foundVersionText(const std::string& path, const std::optional<std::string>& version) {
+    if (version) {
+        return *version;
     }
     std::error_code ec;
-    return fs::symlink_status(target.path, ec).type() != fs::file_type::not_found && !ec
-               ? "an unreadable version"
-               : "nothing";
+    const bool exists = fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+    return exists ? "an unreadable version" : "nothing";
 }
-
-} // namespace
 
 std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan& plan) {
     if (plan.bundles.empty()) {
@@ -65,7 +53,7 @@ std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan&
         }
         if (target.selected == true) {
             failures.push_back(target.displayName() + " expected " + target.targetVersion +
-                               ", found " + foundText(target, installed));
+                               ", found " + foundVersionText(target.path, installed));
             continue;
         }
         std::vector<std::string> offered{target.targetVersion};
@@ -76,7 +64,7 @@ std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan&
                     .format = target.format,
                     .path = target.path,
                     .currentVersion = installed,
-                    .targetVersion = joined(offered, " or "),
+                    .targetVersion = TextLines::joined(offered, " or "),
                     .reason = target.otherVersions.empty()
                                   ? "It was unclear whether the installer would select this format."
                                   : "The package offers several versions for this plugin.",
@@ -84,7 +72,7 @@ std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan&
     }
     if (!failures.empty()) {
         throw PluginProblem("Installer finished but verification failed — " +
-                            joined(failures, " / "));
+                            TextLines::joined(failures, " / "));
     }
     return {verified, std::move(findings)};
 }

@@ -6,6 +6,8 @@
 #include "Vessik/InstallPlan.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,5 +19,9 @@ namespace vessik::PackageInspector {
 // Throws PluginProblem "Installer finished but verification failed — …" when a bundle that was
 // certainly selected is missing or carries another version.
 std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan& plan);
+
+// What was found at a bundle's path, for the texts that tell the user: the version read there,
+// else "an unreadable version" when anything exists at the path, else "nothing".
+std::string foundVersionText(const std::string& path, const std::optional<std::string>& version);
 
 } // namespace vessik::PackageInspector

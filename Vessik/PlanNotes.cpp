@@ -4,6 +4,7 @@
 #include "Vessik/PlanStatus.hpp"
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/Text.hpp"
+#include "Vessik/TextLines.hpp"
 #include "Vessik/Versioning.hpp"
 
 #include <string>
@@ -15,17 +16,6 @@ namespace {
 
 constexpr std::string_view kVendorDefaults =
     "Vendor defaults. No plugin versions listed, so check this one in your DAW.";
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            out += separator;
-        }
-        out += parts[i];
-    }
-    return out;
-}
 
 std::string formatName(PlugInFormat format) {
     return std::string(textValue(format));
@@ -81,7 +71,8 @@ void noteSelected(const BundleTarget& target, const LogSink& log,
                                  version);
         }
     }
-    log("  " + name + "   " + shownVersion(target) + " → " + joined(offered, " or ") + remark);
+    log("  " + name + "   " + shownVersion(target) + " → " + TextLines::joined(offered, " or ") +
+        remark);
 }
 
 } // namespace
@@ -100,7 +91,8 @@ void appendPlanNotes(InstallPlan& plan, const std::set<PlugInFormat>& enabledFor
         for (PlugInFormat format : unchecked) {
             names.push_back(formatName(format));
         }
-        throw PluginProblem("Cannot rule out installing unchecked formats (" + joined(names, ", ") +
+        throw PluginProblem("Cannot rule out installing unchecked formats (" +
+                            TextLines::joined(names, ", ") +
                             "). Review this package manually or enable those formats.");
     }
 
@@ -116,7 +108,7 @@ void appendPlanNotes(InstallPlan& plan, const std::set<PlugInFormat>& enabledFor
         log("  Asks for a restart afterward.");
     }
     if (!downgrades.empty()) {
-        throw PluginProblem("Possible downgrade — " + joined(downgrades, " / "));
+        throw PluginProblem("Possible downgrade — " + TextLines::joined(downgrades, " / "));
     }
 }
 

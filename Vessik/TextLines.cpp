@@ -97,4 +97,15 @@ std::string trimmedHorizontalSpace(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            out += separator;
+        }
+        out += parts[i];
+    }
+    return out;
+}
+
 } // namespace vessik::TextLines

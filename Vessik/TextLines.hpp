@@ -14,4 +14,7 @@ std::vector<std::string> nonEmptyLines(std::string_view text);
 // Removes horizontal white space (tab and the Unicode space separators) at both ends.
 std::string trimmedHorizontalSpace(std::string_view text);
 
+// The parts with the separator between each two ("" for no parts).
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
+
 } // namespace vessik::TextLines

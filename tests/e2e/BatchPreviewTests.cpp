@@ -274,6 +274,26 @@ TEST_F(SampleMacPreview, DamagedPackageFlagsItsWholeImage) {
     EXPECT_FALSE(fs::exists(mac.path("/Volumes/Mixed"))) << "the failed image is detached at once";
 }
 
+// A bundle of a disabled format is planned as skipped without a signature check; such a plan
+// counts neither as an install nor as a version to check, and the summary is logged all the same.
+TEST_F(SampleMacPreview, SummaryWithNothingToInstall) {
+    const fs::path clap =
+        SampleMac::signedBundle(mac.home() / "Keys.clap", "com.kettle.keys", "1.0");
+    const BatchPreview result = preview({clap, installers / std::string(SampleMac::uninstaller)});
+
+    ASSERT_EQ(result.plans.size(), 1u);
+    EXPECT_EQ(status(result.plans[0]), PlanStatus::skipped);
+    EXPECT_EQ(mac.callCount("codesign"), 0);
+    EXPECT_EQ(result.estimatedInstallBytes, 0);
+    const auto& log = result.logLines;
+    EXPECT_TRUE(hasLine(log, "  0 install(s) before skipping up-to-date items, 0 plugin "
+                             "version(s) to check, 0 file(s) needing attention"));
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                             [](const std::string& line) { return line.starts_with("  Up to "); }));
+    EXPECT_TRUE(hasLine(log, "  Skipped as a possible uninstaller — Uninstall Kettle Synth.pkg"));
+    EXPECT_TRUE(log[1].ends_with("   2 dropped items   1 input(s)")) << log[1];
+}
+
 TEST_F(SampleMacPreview, ClosedSessionStopsBeforeTheNextInput) {
     std::vector<fs::path> inputs = {installers / std::string(SampleMac::synthPackage),
                                     installers / std::string(SampleMac::echoZip),
