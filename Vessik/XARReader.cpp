@@ -73,19 +73,31 @@ std::uint16_t readBigEndianUInt16(std::string_view bytes, std::size_t offset) {
                                       static_cast<unsigned char>(bytes[offset + 1]));
 }
 
-// Decimal digits with an optional leading sign, nothing else; a negative value is returned as
-// such so that the caller's unsigned limit test refuses it.
-std::optional<std::int64_t> parseSigned(std::string_view text) {
+// Decimal digits with an optional leading sign, nothing else.
+struct SignedDecimal {
     bool negative = false;
+    std::uint64_t magnitude = 0;
+};
+
+std::optional<SignedDecimal> parseSignedDecimal(std::string_view text) {
+    SignedDecimal decimal;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
+        decimal.negative = text[0] == '-';
         text.remove_prefix(1);
     }
-    std::uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), decimal.magnitude);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
-    if (negative) {
+    return decimal;
+}
+
+// A negative value is returned as such so that the caller's unsigned limit test refuses it.
+std::optional<std::int64_t> parseSigned(std::string_view text) {
+    const std::optional<SignedDecimal> decimal = parseSignedDecimal(text);
+    if (!decimal)
+        return std::nullopt;
+    const std::uint64_t magnitude = decimal->magnitude;
+    if (decimal->negative) {
         if (magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1)
             return std::nullopt;
         return static_cast<std::int64_t>(0 - magnitude);
@@ -95,19 +107,12 @@ std::optional<std::int64_t> parseSigned(std::string_view text) {
     return static_cast<std::int64_t>(magnitude);
 }
 
+// "-0" is zero; any other negative value is refused.
 std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    const std::optional<SignedDecimal> decimal = parseSignedDecimal(text);
+    if (!decimal || (decimal->negative && decimal->magnitude != 0))
         return std::nullopt;
-    if (negative && value != 0)
-        return std::nullopt;
-    return value;
+    return decimal->magnitude;
 }
 
 // What the reader uses of one `file` element: the text of its first `name` child, and of its
