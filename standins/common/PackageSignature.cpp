@@ -1,8 +1,8 @@
 #include "common/PackageSignature.hpp"
 
+#include "common/Decimal.hpp"
 #include "common/Xml.hpp"
 
-#include <charconv>
 #include <fstream>
 
 namespace standin {
@@ -15,13 +15,7 @@ std::optional<std::uint64_t> number(const xmlNode* parent, std::string_view name
     if (!node) {
         return std::nullopt;
     }
-    const std::string text = xml::text(node);
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parseDecimal(xml::text(node));
 }
 
 // The certificates of <KeyInfo><X509Data><X509Certificate>, or std::nullopt when one is not

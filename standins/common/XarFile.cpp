@@ -1,9 +1,9 @@
 #include "common/XarFile.hpp"
 
+#include "common/Decimal.hpp"
 #include "common/Xml.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,12 +47,11 @@ void readExactly(int fd, std::uint64_t offset, std::uint64_t length, std::string
 }
 
 std::uint64_t parseNumber(const std::string& text, const char* what) {
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    const std::optional<std::uint64_t> value = parseDecimal(text);
+    if (!value) {
         throw XarError(std::string("invalid ") + what + " in the table of contents");
     }
-    return value;
+    return *value;
 }
 
 std::optional<XarChecksumValue> checksumOf(const xmlNode* data, std::string_view name) {

@@ -1,9 +1,9 @@
 #include "installer/Package.hpp"
 
+#include "common/Decimal.hpp"
 #include "common/XarFile.hpp"
 #include "common/Xml.hpp"
 
-#include <charconv>
 #include <map>
 
 namespace installer {
@@ -70,12 +70,10 @@ std::string decodeLocation(const std::string& text, const std::string& id) {
 }
 
 std::uint64_t parseKBytes(const std::optional<std::string>& text) {
-    std::uint64_t value = 0;
     if (!text) {
         return 0;
     }
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-    return ec == std::errc() && end == text->data() + text->size() ? value : 0;
+    return standin::parseDecimal(*text).value_or(0);
 }
 
 bool asksForRestart(const std::optional<std::string>& onConclusion) {
