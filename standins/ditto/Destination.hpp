@@ -6,7 +6,7 @@
 // never written through.
 #pragma once
 
-#include "ditto/Fd.hpp"
+#include "common/Fd.hpp"
 
 #include <filesystem>
 #include <stdexcept>
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace ditto {
+
+using standin::Fd;
 
 // Every failure of the tool: the text follows "ditto: " on standard error, exit status 1.
 struct Failure : std::runtime_error {

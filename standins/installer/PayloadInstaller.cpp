@@ -1,5 +1,6 @@
 #include "installer/PayloadInstaller.hpp"
 
+#include "common/Fd.hpp"
 #include "common/XarFile.hpp"
 #include "installer/Cpio.hpp"
 
@@ -17,24 +18,7 @@ namespace {
 
 constexpr std::uint64_t kMaxPayloadBytes = 4ull << 30;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using standin::Fd;
 
 [[noreturn]] void refuse(const std::string& subject, const std::string& why) {
     throw PayloadError("refused " + subject + ": " + why);

@@ -1,5 +1,7 @@
 #include "osascript/PrivilegedShell.hpp"
 
+#include "common/Fd.hpp"
+
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -14,30 +16,8 @@ namespace standin::osascript {
 
 namespace {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    UniqueFd read, write;
+    Fd read, write;
 };
 
 std::optional<Pipe> makePipe() {
@@ -45,7 +25,7 @@ std::optional<Pipe> makePipe() {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
 class SpawnActions {
@@ -61,7 +41,7 @@ private:
 };
 
 // Reads both pipes until both are closed, so a child that fills one never blocks on it.
-void drain(UniqueFd& out, UniqueFd& err, ShellResult& result) {
+void drain(Fd& out, Fd& err, ShellResult& result) {
     std::array<char, 65536> buffer;
     while (out.get() >= 0 || err.get() >= 0) {
         pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};

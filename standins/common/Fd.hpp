@@ -1,10 +1,10 @@
-// An owned file descriptor.
+// An owned file descriptor, closed when its owner goes.
 #pragma once
 
 #include <unistd.h>
 #include <utility>
 
-namespace ditto {
+namespace standin {
 
 class Fd {
 public:
@@ -35,4 +35,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace ditto
+} // namespace standin
