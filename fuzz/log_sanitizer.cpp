@@ -1,0 +1,27 @@
+// Tool output and names from packages reach the scan log as arbitrary bytes: what the sanitizer
+// lets through must be well-formed text whose only control characters are line feeds and tabs,
+// and a second pass must change nothing.
+#include "Vessik/BatchEngine.hpp"
+#include "Vessik/Text.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string clean = vessik::BatchEngine::sanitizeLogText(bytes);
+    if (vessik::Text::decodeLossy(clean) != clean) {
+        std::abort();
+    }
+    std::string withoutBreaks = clean;
+    std::erase_if(withoutBreaks, [](char c) { return c == '\n' || c == '\t'; });
+    if (vessik::Text::containsControlOrFormat(withoutBreaks)) {
+        std::abort();
+    }
+    if (vessik::BatchEngine::sanitizeLogText(clean) != clean) {
+        std::abort();
+    }
+    return 0;
+}
