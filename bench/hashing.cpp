@@ -3,9 +3,8 @@
 #include "Vessik/Hashing.hpp"
 
 #include "Vessik/Subprocess.hpp"
+#include "bench/Timing.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,7 +13,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bramlet::bench::bestSeconds;
 
 namespace {
 
@@ -38,16 +37,6 @@ bool writeSample(const fs::path& path) {
     return ::close(fd) == 0 && ok;
 }
 
-template <typename Call> double bestSeconds(Call&& call) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        call();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main() {
@@ -60,8 +49,9 @@ int main() {
     std::string ours;
     std::string theirs;
     ours = vessik::Hashing::fileSHA256Hex(path); // warms the page cache
-    const double oursSeconds = bestSeconds([&] { ours = vessik::Hashing::fileSHA256Hex(path); });
-    const double theirsSeconds = bestSeconds([&] {
+    const double oursSeconds =
+        bestSeconds(rounds, [&] { ours = vessik::Hashing::fileSHA256Hex(path); });
+    const double theirsSeconds = bestSeconds(rounds, [&] {
         theirs = vessik::Subprocess::run("/usr/bin/openssl", {"dgst", "-sha256", path.string()},
                                          600, std::nullopt)
                      .stdoutData;

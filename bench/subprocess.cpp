@@ -2,6 +2,8 @@
 // Prints both times and their ratio (goal: at most 1.5).
 #include "Vessik/Subprocess.hpp"
 
+#include "bench/Timing.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <spawn.h>
@@ -11,12 +13,9 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bramlet::bench::Clock;
+using bramlet::bench::secondsSince;
 constexpr int runs = 500;
-
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 } // namespace
 
@@ -37,7 +36,7 @@ int main() {
         int status = 0;
         ::waitpid(pid, &status, 0);
     }
-    const double bare = seconds(start);
+    const double bare = secondsSince(start);
 
     start = Clock::now();
     for (int i = 0; i < runs; ++i) {
@@ -45,7 +44,7 @@ int main() {
             return 1;
         }
     }
-    const double ours = seconds(start);
+    const double ours = secondsSince(start);
 
     std::printf("Subprocess.run /bin/true x%d: %.3f s, bare spawn and wait: %.3f s, ratio %.3f "
                 "(goal <= 1.5)\n",

@@ -5,29 +5,13 @@
 // we are faster).
 #include "Vessik/Subprocess.hpp"
 #include "Vessik/ZipArchive.hpp"
+#include "bench/Timing.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ZipWriter.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double bestSeconds(int rounds, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
-} // namespace
+using bramlet::bench::bestSeconds;
 
 int main() {
     bramlet::test::MacRoot mac;
