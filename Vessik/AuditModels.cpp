@@ -1,5 +1,7 @@
 #include "Vessik/AuditModels.hpp"
 
+#include "Vessik/EnumText.hpp"
+
 #include <cstring>
 
 namespace vessik {
@@ -11,16 +13,6 @@ constexpr std::string_view architectureTexts[] = {"Apple Silicon", "Universal", 
                                                   "Unknown"};
 constexpr std::string_view statusTexts[] = {"Unchecked", "Signed & Notarized", "Signed",
                                             "Unsigned / Invalid"};
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> fromTexts(const std::string_view (&texts)[N], std::string_view text) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (texts[i] == text) {
-            return static_cast<Enum>(i);
-        }
-    }
-    return std::nullopt;
-}
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -63,15 +55,15 @@ std::string_view textValue(SignatureStatus status) {
 }
 
 std::optional<InstallScope> installScopeFromText(std::string_view text) {
-    return fromTexts<InstallScope>(scopeTexts, text);
+    return enumFromText<InstallScope>(scopeTexts, text);
 }
 
 std::optional<BinaryArchitecture> binaryArchitectureFromText(std::string_view text) {
-    return fromTexts<BinaryArchitecture>(architectureTexts, text);
+    return enumFromText<BinaryArchitecture>(architectureTexts, text);
 }
 
 std::optional<SignatureStatus> signatureStatusFromText(std::string_view text) {
-    return fromTexts<SignatureStatus>(statusTexts, text);
+    return enumFromText<SignatureStatus>(statusTexts, text);
 }
 
 std::optional<std::string> VendorInfo::downloadsPage() const {

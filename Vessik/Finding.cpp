@@ -1,5 +1,6 @@
 #include "Vessik/Finding.hpp"
 
+#include "Vessik/EnumText.hpp"
 #include "Vessik/PathText.hpp"
 #include "Vessik/Text.hpp"
 
@@ -16,12 +17,7 @@ std::string_view textValue(Finding::Kind kind) {
 }
 
 std::optional<Finding::Kind> findingKindFromText(std::string_view text) {
-    for (std::size_t i = 0; i < std::size(kindTexts); ++i) {
-        if (kindTexts[i] == text) {
-            return static_cast<Finding::Kind>(i);
-        }
-    }
-    return std::nullopt;
+    return enumFromText<Finding::Kind>(kindTexts, text);
 }
 
 std::string Finding::subjectKey() const {

@@ -1,5 +1,6 @@
 #include "Vessik/PlanStatus.hpp"
 
+#include "Vessik/EnumText.hpp"
 #include "Vessik/Text.hpp"
 #include "Vessik/Versioning.hpp"
 
@@ -59,12 +60,7 @@ std::string_view textValue(PlanStatus status) {
 }
 
 std::optional<PlanStatus> planStatusFromText(std::string_view text) {
-    for (std::size_t i = 0; i < std::size(statusTexts); ++i) {
-        if (statusTexts[i] == text) {
-            return static_cast<PlanStatus>(i);
-        }
-    }
-    return std::nullopt;
+    return enumFromText<PlanStatus>(statusTexts, text);
 }
 
 bool isFullyDeselected(const InstallPlan& plan) {

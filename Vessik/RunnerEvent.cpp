@@ -1,5 +1,7 @@
 #include "Vessik/RunnerEvent.hpp"
 
+#include "Vessik/EnumText.hpp"
+
 namespace vessik {
 
 namespace {
@@ -15,12 +17,7 @@ std::string_view textValue(RunnerEvent::Kind kind) {
 }
 
 std::optional<RunnerEvent::Kind> runnerEventKindFromText(std::string_view text) {
-    for (std::size_t i = 0; i < std::size(kindTexts); ++i) {
-        if (kindTexts[i] == text) {
-            return static_cast<RunnerEvent::Kind>(i);
-        }
-    }
-    return std::nullopt;
+    return enumFromText<RunnerEvent::Kind>(kindTexts, text);
 }
 
 } // namespace vessik
