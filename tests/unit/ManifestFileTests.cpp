@@ -2,7 +2,6 @@
 #include "tests/support/MacRoot.hpp"
 
 #include <cctype>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
@@ -12,10 +11,7 @@ namespace {
 using namespace vessik;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using bramlet::test::readFile;
 
 class ManifestFiles : public ::testing::Test {
 protected:
