@@ -1,16 +1,15 @@
 // The moves of uninstall mode. Every target is tested as root right before its move: it must be
 // a real bundle folder of its format's extension whose parent resolves inside that format's
 // system folder. Nothing is ever deleted; the first refusal ends the run and earlier moves stay.
-#include "runner/Folders.hpp"
-#include "runner/RunnerExitCode.hpp"
-#include "runner/UninstallMode.hpp"
-
 #include "Vessik/Hashing.hpp"
 #include "Vessik/PluginConstants.hpp"
 #include "Vessik/PluginProblem.hpp"
 #include "Vessik/Subprocess.hpp"
 #include "Vessik/Text.hpp"
 #include "Vessik/Uuid.hpp"
+#include "runner/Folders.hpp"
+#include "runner/RunnerExitCode.hpp"
+#include "runner/UninstallMode.hpp"
 
 namespace kestrane {
 
@@ -41,7 +40,9 @@ std::string folderPrefix(const std::string& text) {
     return vessik::Text::lowercased(text) + "/";
 }
 
-void requireUninstallable(const fs::path& bundle, vessik::PlugInFormat format) {
+// Returns the bundle as found through its parent's real path: the move goes there, so a link the
+// caller can change on the way to the bundle cannot redirect root's move after the tests.
+fs::path requireUninstallable(const fs::path& bundle, vessik::PlugInFormat format) {
     if (extensionOf(bundle) != vessik::bundleExtension(format)) {
         throw PluginProblem("Refusing to remove " + bundle.filename().string() +
                             ": extension does not match " + std::string(vessik::textValue(format)) +
@@ -65,6 +66,7 @@ void requireUninstallable(const fs::path& bundle, vessik::PlugInFormat format) {
         throw PluginProblem("Refusing to remove " + bundle.string() + ": outside " +
                             systemFolder.string() + ".");
     }
+    return fs::path(realParent) / bundle.filename();
 }
 
 // The bundle's name in the backup folder, or a fresh variant when that name is taken.
@@ -82,13 +84,13 @@ fs::path backupDestination(const fs::path& formatFolder, const fs::path& bundle,
 void moveToBackup(const vessik::UninstallManifest::Target& target, const fs::path& backupFolder,
                   EventEmitter& events) {
     const fs::path bundle = standardized(target.path);
-    requireUninstallable(bundle, target.format);
+    const fs::path resolvedBundle = requireUninstallable(bundle, target.format);
     const fs::path formatFolder = backupFolder / std::string(vessik::textValue(target.format));
     createFolders(formatFolder, 0755);
     const fs::path destination = backupDestination(formatFolder, bundle, target.format);
     vessik::Subprocess::runChecked(
         vessik::PluginConstants::toolPath(vessik::PluginConstants::mvPath),
-        {bundle.string(), destination.string()}, moveTimeoutSeconds);
+        {resolvedBundle.string(), destination.string()}, moveTimeoutSeconds);
     events.emit(makeEvent(RunnerEvent::Kind::log,
                           "Moved " + bundle.string() + " \u2192 " + destination.string()));
 }

@@ -1,16 +1,16 @@
 // Uninstall mode as a black box: system bundles moved into the dated backup folder, and every
 // refusal that ends the run before a bundle that should stay is touched.
+#include "Vessik/PluginConstants.hpp"
+#include "Vessik/RunnerProtocol.hpp"
+#include "Vessik/Text.hpp"
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
 
-#include "Vessik/PluginConstants.hpp"
-#include "Vessik/RunnerProtocol.hpp"
-#include "Vessik/Text.hpp"
-
 #include <functional>
 #include <gtest/gtest.h>
 #include <regex>
+#include <thread>
 
 namespace bramlet::test {
 namespace {
@@ -31,17 +31,25 @@ struct UninstallRun {
     fs::path installed(PlugInFormat format, const std::string& relative) const {
         return writePluginBundle(vessik::systemFolder(format) / relative, "1.0.0", 0);
     }
-    ToolRun uninstall(std::vector<Target> targets, std::string backupStamp = std::string(stamp),
-                      RunnerOptions options = {}) const {
+    // Writes the manifest and returns the runner's words for it.
+    std::vector<std::string> arguments(std::vector<Target> targets,
+                                       std::string backupStamp = std::string(stamp)) const {
         vessik::UninstallManifest manifest;
         manifest.createdAt = vessik::Date::fromUnixSeconds(1714548600);
         manifest.backupStamp = std::move(backupStamp);
         manifest.targets = std::move(targets);
         const std::string digest =
             run.writeManifestBytes(vessik::RunnerProtocol::manifestBytes(manifest));
-        return run.run({"--uninstall-manifest", run.manifestPath().string(), "--manifest-sha256",
-                        digest, "--events", run.eventsPath().string()},
-                       options);
+        return {"--uninstall-manifest",
+                run.manifestPath().string(),
+                "--manifest-sha256",
+                digest,
+                "--events",
+                run.eventsPath().string()};
+    }
+    ToolRun uninstall(std::vector<Target> targets, std::string backupStamp = std::string(stamp),
+                      RunnerOptions options = {}) const {
+        return run.run(arguments(std::move(targets), std::move(backupStamp)), options);
     }
     // The run's end: its only batchCompleted, the last event, without plan fields.
     vessik::RunnerEvent completion() const {
@@ -154,6 +162,32 @@ TEST(RunnerUninstall, ARefusalEndsTheRunAndEarlierMovesStay) {
     EXPECT_EQ(end.exitCode, 1);
     EXPECT_TRUE(fs::is_directory(outside));
     EXPECT_TRUE(fs::is_directory(third));
+}
+
+// The caller's link on the way to a bundle passes the tests; retargeting it while mv waits
+// must not make root move whatever bundle of that name the link leads to next.
+TEST(RunnerUninstall, RetargetingALinkOnTheWayDuringTheMoveChangesNothing) {
+    UninstallRun uninstall;
+    const fs::path system = uninstall.installed(PlugInFormat::vst3, "Echo.vst3");
+    const fs::path home = uninstall.run.mac().home();
+    const fs::path other = writePluginBundle(home / "Other" / "Echo.vst3", "2.0.0", nobodyId);
+    const fs::path link = home / "Plug-Ins";
+    makeLink(link, vessik::systemFolder(PlugInFormat::vst3), nobodyId, nobodyId);
+    uninstall.run.mac().setFaults("mv", R"({"delayMs": 1500})");
+    StartedRunner runner = uninstall.run.start(
+        uninstall.arguments({{(link / "Echo.vst3").string(), PlugInFormat::vst3}}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (uninstall.run.mac().callCount("mv") == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(uninstall.run.mac().callCount("mv"), 1);
+    fs::remove(link);
+    makeLink(link, other.parent_path(), nobodyId, nobodyId);
+    EXPECT_EQ(runner.wait(), 0);
+    EXPECT_TRUE(fs::is_directory(other));
+    EXPECT_FALSE(fs::exists(system));
+    EXPECT_TRUE(fs::is_directory(uninstall.backupFolder() / "VST3" / "Echo.vst3"));
 }
 
 // One target that must stay where it is.

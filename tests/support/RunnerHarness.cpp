@@ -1,12 +1,11 @@
 #include "tests/support/RunnerHarness.hpp"
 
-#include "tests/support/PackageBuilder.hpp"
-#include "tests/support/StandinTesting.hpp"
-
 #include "Vessik/Dates.hpp"
 #include "Vessik/Hashing.hpp"
 #include "Vessik/RunnerProtocol.hpp"
 #include "Vessik/Uuid.hpp"
+#include "tests/support/PackageBuilder.hpp"
+#include "tests/support/StandinTesting.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,21 +13,25 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace bramlet::test {
 
 namespace fs = std::filesystem;
 
-fs::path kestranePath() { return fs::path(BRAMLET_BUILD_DIR) / "runner" / "Kestrane"; }
+fs::path kestranePath() {
+    return fs::path(BRAMLET_BUILD_DIR) / "runner" / "Kestrane";
+}
 fs::path kestraneTestBuildPath() {
     return fs::path(BRAMLET_BUILD_DIR) / "runner" / "KestraneTestBuild";
 }
 
-StartedRunner::~StartedRunner() { wait(); }
+StartedRunner::~StartedRunner() {
+    wait();
+}
 
 int StartedRunner::wait() {
     if (!status_) {
@@ -105,7 +108,12 @@ ToolRun RunnerHarness::runInstall(const std::string& digest, const RunnerOptions
 
 StartedRunner RunnerHarness::startInstall(const std::string& digest,
                                           const RunnerOptions& options) const {
-    std::vector<std::string> words = command(installArguments(digest), options);
+    return start(installArguments(digest), options);
+}
+
+StartedRunner RunnerHarness::start(const std::vector<std::string>& arguments,
+                                   const RunnerOptions& options) const {
+    std::vector<std::string> words = command(arguments, options);
     std::vector<std::string> environment{"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C"};
     for (const auto& [name, value] : runnerEnvironment(mac_, options)) {
         environment.push_back(name + "=" + value);
@@ -242,8 +250,7 @@ namespace bramlet::test {
 
 bool waitForEvent(const RunnerHarness& run,
                   const std::function<bool(const vessik::RunnerEvent&)>& matches, double seconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
         for (const auto& event : run.events()) {
             if (matches(event)) {
@@ -255,13 +262,13 @@ bool waitForEvent(const RunnerHarness& run,
     return false;
 }
 
-void writePluginPackage(const fs::path& path, std::string_view bundleName,
-                        std::string_view version, bool requestsRestart) {
+void writePluginPackage(const fs::path& path, std::string_view bundleName, std::string_view version,
+                        bool requestsRestart) {
     PackageSpec spec;
     spec.title = std::string(fs::path(bundleName).stem());
-    ComponentSpec component = pluginComponent("com.maker." + spec.title + ".vst3",
-                                              "/Library/Audio/Plug-Ins/VST3",
-                                              std::string(bundleName), std::string(version));
+    ComponentSpec component =
+        pluginComponent("com.maker." + spec.title + ".vst3", "/Library/Audio/Plug-Ins/VST3",
+                        std::string(bundleName), std::string(version));
     if (requestsRestart) {
         component.postinstallAction = "restart";
     }

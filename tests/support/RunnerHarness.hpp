@@ -5,12 +5,11 @@
 // resulting tree.
 #pragma once
 
-#include "tests/support/MacRoot.hpp"
-#include "tests/support/ToolRun.hpp"
-
 #include "Vessik/InstallPlan.hpp"
 #include "Vessik/RunnerEvent.hpp"
 #include "Vessik/RunnerManifest.hpp"
+#include "tests/support/MacRoot.hpp"
+#include "tests/support/ToolRun.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -27,8 +26,8 @@ std::filesystem::path kestranePath();
 std::filesystem::path kestraneTestBuildPath();
 
 struct RunnerOptions {
-    bool asNobody = false;                      // under setpriv as uid/gid 65534
-    std::optional<int> heartbeatSeconds;        // runs the test build with this interval
+    bool asNobody = false;               // under setpriv as uid/gid 65534
+    std::optional<int> heartbeatSeconds; // runs the test build with this interval
 };
 
 // A started runner that a test can signal; waited for by wait() or the destructor.
@@ -67,6 +66,8 @@ public:
     ToolRun run(const std::vector<std::string>& arguments, const RunnerOptions& options = {}) const;
     // Starts the install without waiting (standard streams to the null device).
     StartedRunner startInstall(const std::string& digest, const RunnerOptions& options = {}) const;
+    StartedRunner start(const std::vector<std::string>& arguments,
+                        const RunnerOptions& options = {}) const;
 
     // Every line of the event file; a line that does not decode fails the test.
     std::vector<vessik::RunnerEvent> events() const;
