@@ -358,7 +358,7 @@ TEST_F(InstallerStandin, RefusesMalformedChoiceChangesFiles) {
 }
 
 TEST_F(InstallerStandin, FailsOnScriptsItCannotRun) {
-    for (const std::string& expression :
+    for (const char* expression :
          {"system.compareVersions(system.version.ProductVersion, '10.15') >= 0",
           "choices.au.selected == true", "isSupported()", "choices.au.enabled",
           "choices.missing.selected", "choices['au'].selected &&", "(true", "1", "",
