@@ -49,6 +49,10 @@ RunnerHarness::RunnerHarness() {
     makeFile(eventsPath(), 0644, nobodyId, nobodyId, "");
 }
 
+RunnerHarness::~RunnerHarness() {
+    expectNoRunnerLeftovers();
+}
+
 std::string RunnerHarness::writeManifestBytes(std::string_view bytes) const {
     std::error_code ignored;
     fs::remove(manifestPath(), ignored);

@@ -48,6 +48,10 @@ private:
 class RunnerHarness {
 public:
     RunnerHarness();
+    // Every run, whatever it tested, leaves none of the runner's own files behind.
+    ~RunnerHarness();
+    RunnerHarness(const RunnerHarness&) = delete;
+    RunnerHarness& operator=(const RunnerHarness&) = delete;
 
     MacRoot& mac() { return mac_; }
     const MacRoot& mac() const { return mac_; }
