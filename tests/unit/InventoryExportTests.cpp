@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <limits>
 
 namespace bramlet::test {
@@ -99,22 +100,36 @@ std::string golden(const std::string& name) {
     return readFile(std::filesystem::path(BRAMLET_SOURCE_DIR) / "tests/golden/inventory" / name);
 }
 
-TEST(InventoryExport, FilesMatchTheirGoldenBytes) {
-    // Markdown dates follow the user's locale and time zone: pin both for this process.
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
-    ::setenv("TZ", "UTC", 1);
+// Writes every format for no, one and three plug-ins; each file whose bytes differ from its
+// golden file is named on standard error with the bytes made. Returns how many differ.
+int goldenMismatches() {
     const std::pair<const char*, std::vector<AuditedPlugin>> lists[] = {
         {"empty", {}},
         {"one", {pad()}},
         {"three", {synth(), lineBreaks(), pad()}},
     };
+    int mismatches = 0;
     for (const auto& [stem, plugins] : lists) {
         for (const ExportFormat format : allExportFormats) {
             const std::string file = std::string(stem) + "." + std::string(fileExtension(format));
-            SCOPED_TRACE(file);
-            EXPECT_EQ(exportInventory(plugins, format), golden(file));
+            const std::string made = exportInventory(plugins, format);
+            if (made != golden(file)) {
+                std::cerr << file << " differs; made:\n" << made << "\n";
+                ++mismatches;
+            }
         }
     }
+    return mismatches;
+}
+
+TEST(InventoryExport, FilesMatchTheirGoldenBytes) {
+    // Markdown dates follow the user's locale and time zone, which are read once per process on
+    // first use: compare in a fresh process started with both pinned, so that no test run
+    // before this one in the same process can have fixed them already.
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    ::setenv("TZ", "UTC", 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(goldenMismatches() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(InventoryExport, CsvDatesAreUtcWhateverTheTimeZone) {
