@@ -101,6 +101,19 @@ TEST_F(ZipInspection, FindsTheEndRecordOnlyWhereItEndsTheFile) {
     });
 }
 
+// Writes the end record's 32-bit entry count, directory size and offset with their true values,
+// except `marker`, which keeps the ZIP64 placeholder.
+void zip64WithTrueFieldsBut(ZipWriter& zip, std::optional<std::uint32_t> ZipWriter::*marker) {
+    ZipLayout layout;
+    (void)zip.bytes(&layout);
+    zip.totalEntries = static_cast<std::uint16_t>(zip.entries().size());
+    zip.directorySize = static_cast<std::uint32_t>(layout.directorySize);
+    zip.directoryOffset = static_cast<std::uint32_t>(layout.directoryOffset);
+    if (marker != nullptr) {
+        zip.*marker = std::nullopt;
+    }
+}
+
 TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
     const auto withZip64 = [](std::function<void(ZipWriter&)> tweak) {
         return [tweak] {
@@ -117,6 +130,20 @@ TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
         {"only the entry count asks for ZIP64", withZip64([](ZipWriter& zip) {
              zip.directorySize = 0; // wrong 32-bit values must be replaced
              zip.directoryOffset = 1;
+         }),
+         std::int64_t{8}},
+        // Each marker alone asks for the ZIP64 record; the other 32-bit fields hold true values.
+        {"only the directory size asks for ZIP64",
+         withZip64([](ZipWriter& zip) { zip64WithTrueFieldsBut(zip, &ZipWriter::directorySize); }),
+         std::int64_t{8}},
+        {"only the directory offset asks for ZIP64",
+         withZip64(
+             [](ZipWriter& zip) { zip64WithTrueFieldsBut(zip, &ZipWriter::directoryOffset); }),
+         std::int64_t{8}},
+        // No marker: a present ZIP64 record pointing nowhere is not read.
+        {"no marker leaves the ZIP64 record unread", withZip64([](ZipWriter& zip) {
+             zip64WithTrueFieldsBut(zip, nullptr);
+             zip.zip64DirectoryOffset = 0xFFFFFFFFFFull;
          }),
          std::int64_t{8}},
         {"locator missing: 32-bit values stand",
