@@ -136,9 +136,9 @@ TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
         {"only the directory size asks for ZIP64",
          withZip64([](ZipWriter& zip) { zip64WithTrueFieldsBut(zip, &ZipWriter::directorySize); }),
          std::int64_t{8}},
-        {"only the directory offset asks for ZIP64",
-         withZip64(
-             [](ZipWriter& zip) { zip64WithTrueFieldsBut(zip, &ZipWriter::directoryOffset); }),
+        {"only the directory offset asks for ZIP64", withZip64([](ZipWriter& zip) {
+             zip64WithTrueFieldsBut(zip, &ZipWriter::directoryOffset);
+         }),
          std::int64_t{8}},
         // No marker: a present ZIP64 record pointing nowhere is not read.
         {"no marker leaves the ZIP64 record unread", withZip64([](ZipWriter& zip) {
