@@ -4,21 +4,11 @@
 #include "Vessik/JsonText.hpp"
 #include "Vessik/PluginAuditor.hpp"
 #include "Vessik/Text.hpp"
+#include "Vessik/TextLines.hpp"
 
 namespace vessik::PluginAuditor {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i != 0) {
-            out += separator;
-        }
-        out += parts[i];
-    }
-    return out;
-}
 
 std::vector<std::string> formatTexts(const AuditedPlugin& plugin) {
     std::vector<std::string> texts;
@@ -60,20 +50,20 @@ std::string csv(const std::vector<AuditedPlugin>& plugins) {
             plugin.name,
             plugin.vendorName,
             plugin.version.value_or(""),
-            joined(formatTexts(plugin), " "),
+            TextLines::joined(formatTexts(plugin), " "),
             std::string(textValue(plugin.architecture)),
             std::to_string(plugin.totalSizeBytes),
             csvDate(plugin.dateAdded),
             csvDate(plugin.dateModified),
             plugin.bundleID.value_or(""),
             plugin.duplicateWarning.value_or(""),
-            joined(paths, " | "),
+            TextLines::joined(paths, " | "),
         };
         std::vector<std::string> quoted;
         for (const std::string& field : fields) {
             quoted.push_back(csvField(field));
         }
-        out += joined(quoted, ",") + "\n";
+        out += TextLines::joined(quoted, ",") + "\n";
     }
     return out;
 }
@@ -109,14 +99,14 @@ std::string markdown(const std::vector<AuditedPlugin>& plugins) {
             markdownCell(plugin.name),
             markdownCell(plugin.vendorName),
             markdownCell(plugin.version.value_or("—")),
-            joined(formatTexts(plugin), ", "),
+            TextLines::joined(formatTexts(plugin), ", "),
             std::string(textValue(plugin.architecture)),
             formatFileSize(plugin.totalSizeBytes),
             markdownDate(plugin.dateAdded),
             markdownDate(plugin.dateModified),
             markdownCell(plugin.duplicateWarning.value_or("")),
         };
-        out += "| " + joined(cells, " | ") + " |\n";
+        out += "| " + TextLines::joined(cells, " | ") + " |\n";
     }
     return out;
 }
