@@ -5,24 +5,21 @@
 #include "Vessik/ArchiveSession.hpp"
 #include "Vessik/BatchEngine.hpp"
 #include "Vessik/Subprocess.hpp"
+#include "bench/Timing.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bramlet::bench::Clock;
+using bramlet::bench::secondsSince;
 using namespace bramlet::test;
 
 namespace {
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void writePackages(const fs::path& folder, int count) {
     for (int i = 0; i < count; ++i) {
