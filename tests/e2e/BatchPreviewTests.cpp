@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <plist/plist.h>
+#include <regex>
 
 namespace bramlet::test {
 namespace {
@@ -120,6 +121,15 @@ TEST_F(SampleMacPreview, PlansTheFolderOfInstallers) {
     EXPECT_EQ(BatchEngine::findingLine(result.outstandingFindings[0], true), vst2Line);
 
     const auto& log = result.logLines;
+    // One dropped item is named by its path; the stamp is the local minute.
+    const auto header = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.ends_with(" input(s)");
+    });
+    ASSERT_NE(header, log.end());
+    EXPECT_TRUE(
+        std::regex_match(header->substr(0, 17), std::regex("\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d")))
+        << *header;
+    EXPECT_EQ(header->substr(17), "   " + installers.string() + "   6 input(s)");
     EXPECT_TRUE(hasLine(log, "\nSummary"));
     EXPECT_TRUE(hasLine(log, "  4 install(s) before skipping up-to-date items, 5 plugin "
                              "version(s) to check, 3 file(s) needing attention"));
