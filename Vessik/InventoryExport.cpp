@@ -1,6 +1,7 @@
 #include "Vessik/AuditJson.hpp"
 #include "Vessik/ByteCountText.hpp"
 #include "Vessik/Dates.hpp"
+#include "Vessik/EnumText.hpp"
 #include "Vessik/JsonText.hpp"
 #include "Vessik/PluginAuditor.hpp"
 #include "Vessik/Text.hpp"
@@ -9,6 +10,10 @@
 namespace vessik::PluginAuditor {
 
 namespace {
+
+// Indexed by ExportFormat.
+constexpr std::string_view exportFormatTexts[] = {"CSV", "Markdown", "JSON"};
+constexpr std::string_view exportFormatExtensions[] = {"csv", "md", "json"};
 
 std::vector<std::string> formatTexts(const AuditedPlugin& plugin) {
     std::vector<std::string> texts;
@@ -123,36 +128,15 @@ std::string json(const std::vector<AuditedPlugin>& plugins) {
 } // namespace
 
 std::string_view textValue(ExportFormat format) {
-    switch (format) {
-    case ExportFormat::csv:
-        return "CSV";
-    case ExportFormat::markdown:
-        return "Markdown";
-    case ExportFormat::json:
-        return "JSON";
-    }
-    return "CSV";
+    return exportFormatTexts[static_cast<std::size_t>(format)];
 }
 
 std::string_view fileExtension(ExportFormat format) {
-    switch (format) {
-    case ExportFormat::csv:
-        return "csv";
-    case ExportFormat::markdown:
-        return "md";
-    case ExportFormat::json:
-        return "json";
-    }
-    return "csv";
+    return exportFormatExtensions[static_cast<std::size_t>(format)];
 }
 
 std::optional<ExportFormat> exportFormatFromText(std::string_view text) {
-    for (const ExportFormat format : allExportFormats) {
-        if (textValue(format) == text) {
-            return format;
-        }
-    }
-    return std::nullopt;
+    return enumFromText<ExportFormat>(exportFormatTexts, text);
 }
 
 std::string exportInventory(const std::vector<AuditedPlugin>& plugins, ExportFormat format) {
