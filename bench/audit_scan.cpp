@@ -3,8 +3,8 @@
 // over) against a Python peer that does the same walk, reads and grouping (os.scandir and
 // plistlib), in one run from a warm page cache. Prints both times and their ratio (goal: at
 // least 5 times faster).
-#include "Vessik/PluginAuditor.hpp"
-#include "Vessik/VendorDirectory.hpp"
+#include "Vessik/audit/PluginAuditor.hpp"
+#include "Vessik/audit/VendorDirectory.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/MachOBytes.hpp"

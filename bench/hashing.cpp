@@ -1,8 +1,8 @@
 // Hashing.fileSHA256Hex of a 1 GiB file against `openssl dgst -sha256` of the same file, in
 // one run, from a warm page cache. Prints both times and their ratio (goal: at most 1.10).
-#include "Vessik/Hashing.hpp"
+#include "Vessik/base/Hashing.hpp"
 
-#include "Vessik/Subprocess.hpp"
+#include "Vessik/base/Subprocess.hpp"
 #include "bench/Timing.hpp"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Subprocess.run of /bin/true 500 times against a bare posix_spawn + waitpid loop, in one run.
 // Prints both times and their ratio (goal: at most 1.5).
-#include "Vessik/Subprocess.hpp"
+#include "Vessik/base/Subprocess.hpp"
 
 #include "bench/Timing.hpp"
 

@@ -1,6 +1,6 @@
 // The disk-image tool's attach output: text, then a property list whose names come from the
 // image itself.
-#include "Vessik/DiskImage.hpp"
+#include "Vessik/archive/DiskImage.hpp"
 
 #include <cstddef>
 #include <cstdint>

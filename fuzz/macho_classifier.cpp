@@ -1,5 +1,5 @@
 // Fuzzes the Mach-O classifier on the leading bytes of a file, as the auditor hands them over.
-#include "Vessik/MachOInspector.hpp"
+#include "Vessik/inspection/MachOInspector.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Property lists as bundles carry them (Contents/Info.plist), XML or binary: parsing and value
 // reading must never crash, hang or exhaust memory, whatever the bytes.
-#include "Vessik/InfoPlist.hpp"
+#include "Vessik/base/InfoPlist.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The runner decodes a manifest that a user process wrote, and the application decodes event
 // lines: neither may crash on any bytes, and whatever decodes must survive a round trip.
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/RunnerProtocol.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <cstdlib>
 

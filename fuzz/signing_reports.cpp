@@ -1,7 +1,7 @@
 // The codesign report comes from a tool reading a bundle anyone could have made: reading its
 // Team ID and signer must never crash, and a Team ID found must be one the requirement accepts.
-#include "Vessik/TextLines.hpp"
-#include "Vessik/TrustInspector.hpp"
+#include "Vessik/base/TextLines.hpp"
+#include "Vessik/inspection/TrustInspector.hpp"
 
 #include <cstdlib>
 

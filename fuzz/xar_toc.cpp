@@ -3,8 +3,8 @@
 // wrapped in a valid header with a zlib-compressed TOC so that mutations reach the XML walk.
 // Such a TOC is also read a second time with a document type declaration added, which sends it
 // down the tree path instead of the streaming one: both must give the same outcome.
-#include "Vessik/XARReader.hpp"
-#include "Vessik/ZlibCodec.hpp"
+#include "Vessik/archive/XARReader.hpp"
+#include "Vessik/base/ZlibCodec.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "runner/EventEmitter.hpp"
 
-#include "Vessik/EventFile.hpp"
-#include "Vessik/RunnerProtocol.hpp"
+#include "Vessik/protocol/EventFile.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 
 namespace kestrane {
 

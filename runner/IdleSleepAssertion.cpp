@@ -4,8 +4,8 @@
 #include <utility>
 
 #ifdef BRAMLET_SIMULATED_MAC
-#include "Vessik/FileDescriptor.hpp"
-#include "Vessik/Platform.hpp"
+#include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/Platform.hpp"
 
 #include <fcntl.h>
 #include <random>

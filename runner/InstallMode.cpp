@@ -6,11 +6,11 @@
 #include "runner/PlanStep.hpp"
 #include "runner/RunnerExitCode.hpp"
 
-#include "Vessik/ManifestFile.hpp"
-#include "Vessik/PluginConstants.hpp"
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/RunnerProtocol.hpp"
-#include "Vessik/StopRequest.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
+#include "Vessik/base/StopRequest.hpp"
 
 #include <iostream>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "runner/InstallerOutput.hpp"
 
-#include "Vessik/Text.hpp"
+#include "Vessik/base/Text.hpp"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 #include "runner/InstallerSupervision.hpp"
 
-#include "Vessik/FileDescriptor.hpp"
-#include "Vessik/StopRequest.hpp"
-#include "Vessik/Subprocess.hpp"
-#include "Vessik/Text.hpp"
+#include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/StopRequest.hpp"
+#include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/Text.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -8,7 +8,7 @@
 #include "runner/EventEmitter.hpp"
 #include "runner/RootScratchFolder.hpp"
 
-#include "Vessik/Uuid.hpp"
+#include "Vessik/base/Uuid.hpp"
 
 #include <chrono>
 #include <csignal>

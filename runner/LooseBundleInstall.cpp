@@ -3,13 +3,13 @@
 #include "runner/Folders.hpp"
 #include "runner/RootScratchFolder.hpp"
 
-#include "Vessik/Hashing.hpp"
-#include "Vessik/LooseBundleInspector.hpp"
-#include "Vessik/PluginConstants.hpp"
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/StopRequest.hpp"
-#include "Vessik/Subprocess.hpp"
-#include "Vessik/Uuid.hpp"
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/inspection/LooseBundleInspector.hpp"
+#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/StopRequest.hpp"
+#include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/Uuid.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>

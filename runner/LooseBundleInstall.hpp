@@ -7,7 +7,7 @@
 
 #include "runner/EventEmitter.hpp"
 
-#include "Vessik/InstallPlan.hpp"
+#include "Vessik/model/InstallPlan.hpp"
 
 #include <filesystem>
 #include <string_view>

@@ -3,9 +3,9 @@
 #include "runner/LooseBundleInstall.hpp"
 #include "runner/PlanStep.hpp"
 
-#include "Vessik/Hashing.hpp"
-#include "Vessik/InstallVerification.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/inspection/InstallVerification.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 namespace kestrane {
 

@@ -1,7 +1,7 @@
 #include "runner/ManifestChecks.hpp"
 
-#include "Vessik/Dates.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/base/Dates.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 #include <sys/stat.h>
 #include <system_error>

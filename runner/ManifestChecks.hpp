@@ -1,7 +1,7 @@
 // The checks both runner modes make before they act on a manifest, and the texts they report.
 #pragma once
 
-#include "Vessik/ManifestFile.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
 
 #include <filesystem>
 #include <optional>

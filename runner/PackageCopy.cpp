@@ -2,8 +2,8 @@
 
 #include "runner/PlanStep.hpp"
 
-#include "Vessik/FileDescriptor.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 #include <cerrno>
 #include <dirent.h>

@@ -4,12 +4,12 @@
 #include "runner/PlanStep.hpp"
 #include "runner/RootScratchFolder.hpp"
 
-#include "Vessik/Hashing.hpp"
-#include "Vessik/InstallVerification.hpp"
-#include "Vessik/InstallerChoices.hpp"
-#include "Vessik/PluginConstants.hpp"
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/TrustInspector.hpp"
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/inspection/InstallVerification.hpp"
+#include "Vessik/inspection/InstallerChoices.hpp"
+#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/TrustInspector.hpp"
 
 #include <cerrno>
 #include <system_error>

@@ -6,8 +6,8 @@
 #include "runner/EventEmitter.hpp"
 #include "runner/InstallerSupervision.hpp"
 
-#include "Vessik/Finding.hpp"
-#include "Vessik/InstallPlan.hpp"
+#include "Vessik/model/Finding.hpp"
+#include "Vessik/model/InstallPlan.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "runner/RootScratchFolder.hpp"
 
-#include "Vessik/Platform.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/base/Platform.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 // above it must be root's and closed to others, so no user process can swap a name inside.
 #pragma once
 
-#include "Vessik/FileDescriptor.hpp"
+#include "Vessik/base/FileDescriptor.hpp"
 
 #include <filesystem>
 #include <string>

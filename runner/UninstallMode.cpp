@@ -3,9 +3,9 @@
 #include "runner/ManifestChecks.hpp"
 #include "runner/RunnerExitCode.hpp"
 
-#include "Vessik/ManifestFile.hpp"
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/RunnerProtocol.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <iostream>
 #include <unistd.h>

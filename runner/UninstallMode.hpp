@@ -5,7 +5,7 @@
 #include "runner/CommandLine.hpp"
 #include "runner/EventEmitter.hpp"
 
-#include "Vessik/RunnerManifest.hpp"
+#include "Vessik/model/RunnerManifest.hpp"
 
 namespace kestrane {
 

@@ -1,6 +1,6 @@
 // Stands at Contents/MacOS/Bramlet until the windowed application exists: prints the runner
 // that the application would find inside its own bundle, and fails when it is not there.
-#include "Vessik/ResourceBundle.hpp"
+#include "Vessik/base/ResourceBundle.hpp"
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
 
 #include <filesystem>

@@ -8,9 +8,9 @@
 // the coordinator's own from the calling thread, the runner's from the launch thread.
 #pragma once
 
-#include "Vessik/InstallPlan.hpp"
-#include "Vessik/RunnerEvent.hpp"
-#include "Vessik/RunnerManifest.hpp"
+#include "Vessik/model/InstallPlan.hpp"
+#include "Vessik/model/RunnerEvent.hpp"
+#include "Vessik/model/RunnerManifest.hpp"
 
 #include <cstdint>
 #include <filesystem>

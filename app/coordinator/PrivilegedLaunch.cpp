@@ -1,10 +1,10 @@
 #include "app/coordinator/PrivilegedLaunch.hpp"
 
-#include "Vessik/EventFile.hpp"
-#include "Vessik/Platform.hpp"
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/Subprocess.hpp"
-#include "Vessik/Text.hpp"
+#include "Vessik/protocol/EventFile.hpp"
+#include "Vessik/base/Platform.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/Text.hpp"
 #include "app/coordinator/ShellQuoting.hpp"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 // runner's status and error output become the result.
 #pragma once
 
-#include "Vessik/RunnerEvent.hpp"
+#include "Vessik/model/RunnerEvent.hpp"
 
 #include <cstdint>
 #include <filesystem>

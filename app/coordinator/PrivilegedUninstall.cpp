@@ -1,9 +1,9 @@
 // The uninstall run: no staging, no stop request and no events of its own; it reports the
 // runner's last message.
-#include "Vessik/ManifestFile.hpp"
-#include "Vessik/PluginConstants.hpp"
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/RunnerProtocol.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
 #include "app/coordinator/PrivilegedLaunch.hpp"
 #include "app/coordinator/RunFolder.hpp"

@@ -1,8 +1,8 @@
 // A dropped folder holding a ZIP that holds a disk image that holds a package and a loose
 // bundle: both passes of the expansion through the real ditto and hdiutil stand-ins, then the
 // session's close, which must leave neither a folder nor an attached image behind.
-#include "Vessik/ArchiveScanner.hpp"
-#include "Vessik/ArchiveSession.hpp"
+#include "Vessik/archive/ArchiveScanner.hpp"
+#include "Vessik/archive/ArchiveSession.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"

@@ -1,7 +1,7 @@
 // The codesign stand-in judges the seal inside the bundle: what the sealer signed verifies,
 // every later change breaks it, and requirements and notarization come from the certificates
 // and the stapled ticket.
-#include "Vessik/Subprocess.hpp"
+#include "Vessik/base/Subprocess.hpp"
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/TestCA.hpp"

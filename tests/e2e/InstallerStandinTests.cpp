@@ -1,7 +1,7 @@
 // The installer stand-in, run as a real process inside a fresh Mac root, on packages made by the
 // package builder: its command lines, the two property lists it prints, how choice changes and
 // choice scripts act, the confined payload install and its fault settings.
-#include "Vessik/Subprocess.hpp"
+#include "Vessik/base/Subprocess.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
 

@@ -1,7 +1,7 @@
 // Package inspection on packages made by the package builder, with the installer stand-in
 // answering for the choices in a fresh Mac root.
-#include "Vessik/InstallerChoices.hpp"
-#include "Vessik/PackageInspection.hpp"
+#include "Vessik/inspection/InstallerChoices.hpp"
+#include "Vessik/inspection/PackageInspection.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"

@@ -2,7 +2,7 @@
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
 
-#include "Vessik/RunnerEvent.hpp"
+#include "Vessik/model/RunnerEvent.hpp"
 
 #include <gtest/gtest.h>
 

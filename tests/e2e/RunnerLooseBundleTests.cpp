@@ -4,8 +4,8 @@
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
 
-#include "Vessik/Hashing.hpp"
-#include "Vessik/PluginConstants.hpp"
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/PluginConstants.hpp"
 
 #include <chrono>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
 
-#include "Vessik/RunnerProtocol.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

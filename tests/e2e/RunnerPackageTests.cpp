@@ -4,8 +4,8 @@
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
 
-#include "Vessik/Hashing.hpp"
-#include "Vessik/Versioning.hpp"
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/Versioning.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

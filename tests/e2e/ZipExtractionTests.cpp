@@ -1,7 +1,7 @@
 // Extraction of ZIP archives through the copy tool: inspected first, into a session folder,
 // after the free-space test.
-#include "Vessik/ArchiveSession.hpp"
-#include "Vessik/ZipArchive.hpp"
+#include "Vessik/archive/ArchiveSession.hpp"
+#include "Vessik/archive/ZipArchive.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
 #include "tests/support/ZipWriter.hpp"

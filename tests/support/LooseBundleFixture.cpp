@@ -4,10 +4,10 @@
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MachOBytes.hpp"
 
-#include "Vessik/Hashing.hpp"
-#include "Vessik/LooseBundleInspector.hpp"
-#include "Vessik/Uuid.hpp"
-#include "Vessik/Versioning.hpp"
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/inspection/LooseBundleInspector.hpp"
+#include "Vessik/base/Uuid.hpp"
+#include "Vessik/base/Versioning.hpp"
 
 #include <set>
 #include <stdexcept>

@@ -5,8 +5,8 @@
 
 #include "tests/support/TestCA.hpp"
 
-#include "Vessik/InstallPlan.hpp"
-#include "Vessik/PlugInFormat.hpp"
+#include "Vessik/model/InstallPlan.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
 
 #include <filesystem>
 #include <functional>

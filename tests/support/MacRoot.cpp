@@ -1,6 +1,6 @@
 #include "tests/support/MacRoot.hpp"
 
-#include "Vessik/Platform.hpp"
+#include "Vessik/base/Platform.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // Sample plan records for tests: one plan with every optional field set, one with none.
 #pragma once
 
-#include "Vessik/InstallPlan.hpp"
+#include "Vessik/model/InstallPlan.hpp"
 
 namespace bramlet::test {
 

@@ -2,7 +2,7 @@
 // user is shown.
 #pragma once
 
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

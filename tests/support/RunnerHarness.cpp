@@ -1,9 +1,9 @@
 #include "tests/support/RunnerHarness.hpp"
 
-#include "Vessik/Dates.hpp"
-#include "Vessik/Hashing.hpp"
-#include "Vessik/RunnerProtocol.hpp"
-#include "Vessik/Uuid.hpp"
+#include "Vessik/base/Dates.hpp"
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
+#include "Vessik/base/Uuid.hpp"
 #include "tests/support/PackageBuilder.hpp"
 #include "tests/support/StandinTesting.hpp"
 

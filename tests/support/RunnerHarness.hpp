@@ -5,9 +5,9 @@
 // resulting tree.
 #pragma once
 
-#include "Vessik/InstallPlan.hpp"
-#include "Vessik/RunnerEvent.hpp"
-#include "Vessik/RunnerManifest.hpp"
+#include "Vessik/model/InstallPlan.hpp"
+#include "Vessik/model/RunnerEvent.hpp"
+#include "Vessik/model/RunnerManifest.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ToolRun.hpp"
 

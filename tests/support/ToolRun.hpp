@@ -2,7 +2,7 @@
 // its environment), optionally as the unprivileged test user, through the library's Subprocess.
 #pragma once
 
-#include "Vessik/Subprocess.hpp"
+#include "Vessik/base/Subprocess.hpp"
 
 #include <filesystem>
 #include <string>

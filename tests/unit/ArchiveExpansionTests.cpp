@@ -1,6 +1,6 @@
 // The second pass: archives opened layer by layer, with display paths, notes and refusals.
-#include "Vessik/ArchiveScanner.hpp"
-#include "Vessik/ArchiveSession.hpp"
+#include "Vessik/archive/ArchiveScanner.hpp"
+#include "Vessik/archive/ArchiveSession.hpp"
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"

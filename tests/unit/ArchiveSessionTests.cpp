@@ -1,6 +1,6 @@
-#include "Vessik/ArchiveSession.hpp"
-#include "Vessik/DiskImage.hpp"
-#include "Vessik/Subprocess.hpp"
+#include "Vessik/archive/ArchiveSession.hpp"
+#include "Vessik/archive/DiskImage.hpp"
+#include "Vessik/base/Subprocess.hpp"
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 

@@ -1,5 +1,5 @@
-#include "Vessik/AuditJson.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/audit/AuditJson.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

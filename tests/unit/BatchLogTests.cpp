@@ -1,4 +1,4 @@
-#include "Vessik/BatchEngine.hpp"
+#include "Vessik/batch/BatchEngine.hpp"
 
 #include <gtest/gtest.h>
 

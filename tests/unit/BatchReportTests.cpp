@@ -1,4 +1,4 @@
-#include "Vessik/BatchReport.hpp"
+#include "Vessik/batch/BatchReport.hpp"
 #include "tests/support/MacRoot.hpp"
 
 #include <filesystem>

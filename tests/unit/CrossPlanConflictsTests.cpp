@@ -1,4 +1,4 @@
-#include "Vessik/CrossPlanConflicts.hpp"
+#include "Vessik/inspection/CrossPlanConflicts.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 

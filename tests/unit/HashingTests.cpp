@@ -1,4 +1,4 @@
-#include "Vessik/Hashing.hpp"
+#include "Vessik/base/Hashing.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
 

@@ -1,7 +1,7 @@
-#include "Vessik/BatchPreview.hpp"
-#include "Vessik/InstallPlan.hpp"
-#include "Vessik/PlanJson.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/model/BatchPreview.hpp"
+#include "Vessik/model/InstallPlan.hpp"
+#include "Vessik/protocol/PlanJson.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 #include "tests/support/PlanSamples.hpp"
 
 #include <functional>

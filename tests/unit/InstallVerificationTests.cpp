@@ -1,5 +1,5 @@
-#include "Vessik/InstallVerification.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/inspection/InstallVerification.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 

@@ -1,6 +1,6 @@
-#include "Vessik/InstallerChoices.hpp"
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/PropertyList.hpp"
+#include "Vessik/inspection/InstallerChoices.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/PropertyList.hpp"
 #include "tests/support/ProblemOf.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Vessik/MachOInspector.hpp"
+#include "Vessik/inspection/MachOInspector.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/MachOBytes.hpp"

@@ -1,4 +1,4 @@
-#include "Vessik/ManifestFile.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
 #include "tests/support/MacRoot.hpp"
 
 #include <cctype>

@@ -2,8 +2,8 @@
 
 #include "tests/support/MacRoot.hpp"
 
-#include "Vessik/Hashing.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

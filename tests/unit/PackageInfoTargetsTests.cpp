@@ -1,4 +1,4 @@
-#include "Vessik/PackageInfoTargets.hpp"
+#include "Vessik/inspection/PackageInfoTargets.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"

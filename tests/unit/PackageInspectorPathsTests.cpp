@@ -1,5 +1,5 @@
 // Folder containment, as staging and the package-info reader use it.
-#include "Vessik/PackageInspector.hpp"
+#include "Vessik/inspection/PackageInspector.hpp"
 
 #include <gtest/gtest.h>
 

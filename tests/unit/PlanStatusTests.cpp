@@ -1,6 +1,6 @@
-#include "Vessik/PlanJson.hpp"
-#include "Vessik/PlanStatus.hpp"
-#include "Vessik/PluginProblem.hpp"
+#include "Vessik/protocol/PlanJson.hpp"
+#include "Vessik/model/PlanStatus.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Vessik/Platform.hpp"
+#include "Vessik/base/Platform.hpp"
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>

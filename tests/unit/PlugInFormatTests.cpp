@@ -1,6 +1,6 @@
-#include "Vessik/PathText.hpp"
-#include "Vessik/PlugInFormat.hpp"
-#include "Vessik/Text.hpp"
+#include "Vessik/base/PathText.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
+#include "Vessik/base/Text.hpp"
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Vessik/PluginConstants.hpp"
+#include "Vessik/base/PluginConstants.hpp"
 #include "tests/support/MacRoot.hpp"
 
 #include <clocale>

@@ -1,5 +1,5 @@
-#include "Vessik/InfoPlist.hpp"
-#include "Vessik/PropertyList.hpp"
+#include "Vessik/base/InfoPlist.hpp"
+#include "Vessik/base/PropertyList.hpp"
 #include "tests/support/BundleBuilder.hpp"
 
 #include <cstdint>

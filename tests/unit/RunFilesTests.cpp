@@ -1,7 +1,7 @@
-#include "Vessik/EventFile.hpp"
-#include "Vessik/RunnerProtocol.hpp"
-#include "Vessik/StopRequest.hpp"
-#include "Vessik/Text.hpp"
+#include "Vessik/protocol/EventFile.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
+#include "Vessik/base/StopRequest.hpp"
+#include "Vessik/base/Text.hpp"
 #include "tests/support/MacRoot.hpp"
 
 #include <fstream>

@@ -1,5 +1,5 @@
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/RunnerProtocol.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "tests/support/PlanSamples.hpp"
 
 #include <functional>

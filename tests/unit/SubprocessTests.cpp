@@ -1,5 +1,5 @@
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/Subprocess.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/Subprocess.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
 

@@ -1,4 +1,4 @@
-#include "Vessik/TextLines.hpp"
+#include "Vessik/base/TextLines.hpp"
 
 #include <gtest/gtest.h>
 

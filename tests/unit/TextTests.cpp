@@ -1,4 +1,4 @@
-#include "Vessik/Text.hpp"
+#include "Vessik/base/Text.hpp"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Reading the signing tools' reports, and the same-product rule, without running any tool.
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/TrustInspector.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/TrustInspector.hpp"
 
 #include <gtest/gtest.h>
 

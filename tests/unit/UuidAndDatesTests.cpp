@@ -1,5 +1,5 @@
-#include "Vessik/Dates.hpp"
-#include "Vessik/Uuid.hpp"
+#include "Vessik/base/Dates.hpp"
+#include "Vessik/base/Uuid.hpp"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,9 +1,9 @@
 // The vendor directory: prefix look-up rules, reading the vendor list, and the resource bundle
 // that ships it.
-#include "Vessik/AuditJson.hpp"
-#include "Vessik/ResourceBundle.hpp"
-#include "Vessik/Subprocess.hpp"
-#include "Vessik/VendorDirectory.hpp"
+#include "Vessik/audit/AuditJson.hpp"
+#include "Vessik/base/ResourceBundle.hpp"
+#include "Vessik/base/Subprocess.hpp"
+#include "Vessik/audit/VendorDirectory.hpp"
 #include "tests/support/MacRoot.hpp"
 
 #include <csignal>

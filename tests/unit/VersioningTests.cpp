@@ -1,4 +1,4 @@
-#include "Vessik/Versioning.hpp"
+#include "Vessik/base/Versioning.hpp"
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 

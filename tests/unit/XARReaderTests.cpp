@@ -1,5 +1,5 @@
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/XARReader.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/archive/XARReader.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/XarWriter.hpp"
 

@@ -1,4 +1,4 @@
-#include "Vessik/XmlDocument.hpp"
+#include "Vessik/base/XmlDocument.hpp"
 
 #include <gtest/gtest.h>
 

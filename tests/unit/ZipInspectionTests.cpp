@@ -1,6 +1,6 @@
-#include "Vessik/FileDescriptor.hpp"
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/ZipArchive.hpp"
+#include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/archive/ZipArchive.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ZipWriter.hpp"
 

@@ -1,5 +1,5 @@
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/ZipArchive.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/archive/ZipArchive.hpp"
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Vessik/PluginProblem.hpp"
-#include "Vessik/ZlibCodec.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/ZlibCodec.hpp"
 #include "tests/support/XarWriter.hpp"
 
 #include <gtest/gtest.h>

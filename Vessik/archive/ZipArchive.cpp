@@ -1,0 +1,414 @@
+// The central-directory walk. Offsets and record layouts follow the published ZIP format
+// (APPNOTE), including its ZIP64 records; only the fields below are read.
+#include "Vessik/archive/ZipArchive.hpp"
+
+#include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/Text.hpp"
+#include "Vessik/base/ZlibCodec.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <system_error>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace vessik::ArchiveScanner {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+
+constexpr std::uint64_t kEndRecordSize = 22;
+constexpr std::uint64_t kLocatorSize = 20;
+constexpr std::uint64_t kZip64EndReadSize = 56;
+constexpr std::uint64_t kCentralHeaderSize = 46;
+constexpr std::uint64_t kLocalHeaderSize = 30;
+constexpr std::uint64_t kLongestTail = kEndRecordSize + 65535; // the longest possible comment
+constexpr std::uint64_t kLargestDirectory = 134217728;
+constexpr std::uint64_t kLinkSizeLimit = 1024;
+constexpr std::uint64_t kLinkStoredLimit = 4096;
+constexpr std::size_t kLinkInflatedLimit = 2048;
+constexpr std::uint32_t kNeedsZip64 = 0xFFFFFFFF;
+constexpr std::uint64_t kLargestSigned = std::numeric_limits<std::int64_t>::max();
+
+constexpr const char* kUnsafePath = "ZIP contains an unsafe path. Inspect manually.";
+constexpr const char* kLinkElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
+constexpr const char* kUnreadableLink = "ZIP contains an unreadable link entry. Inspect manually.";
+
+std::uint16_t le16(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+std::uint32_t le32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+std::uint64_t le64(const char* p) {
+    return static_cast<std::uint64_t>(le32(p)) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
+}
+
+[[noreturn]] void throwPlatformError(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+// Up to `count` bytes at `offset`; fewer only at the end of the file. An offset past the end
+// reads nothing, like a seek beyond the end followed by a read, and no offset is ever turned
+// into a negative one.
+std::string readAt(int fd, std::uint64_t offset, std::uint64_t count) {
+    std::string bytes;
+    if (offset > kLargestSigned) {
+        return bytes;
+    }
+    count = std::min(count, kLargestSigned - offset);
+    bytes.resize(count);
+    std::uint64_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwPlatformError(errno, "read");
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::uint64_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+FileDescriptor openArchive(const fs::path& zip) {
+    RegularFileOpen opened = openRegularFileForReading(zip);
+    if (opened.notRegular) {
+        throwPlatformError(EINVAL, zip.string());
+    }
+    if (!opened.fd) {
+        throwPlatformError(opened.error, zip.string());
+    }
+    return std::move(opened.fd);
+}
+
+// Calls `part` for every component of the name, in order (the splitting rule of
+// zipPathComponents, without copying).
+template <typename Part> void forEachComponent(std::string_view path, Part&& part) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        const std::string_view piece = path.substr(start, end - start);
+        if (!piece.empty() && piece != ".") {
+            part(piece);
+        }
+        start = end + 1;
+    }
+}
+
+bool beginsAbsolute(std::string_view text) {
+    return !text.empty() && (text.front() == '/' || text.front() == '\\');
+}
+
+bool hasParentComponent(std::string_view name) {
+    bool found = false;
+    forEachComponent(name, [&](std::string_view piece) { found = found || piece == ".."; });
+    return found;
+}
+
+// The components joined with "/": the entry's path as the checks below compare it.
+std::string joinedPath(std::string_view name) {
+    std::string joined;
+    forEachComponent(name, [&](std::string_view piece) {
+        if (!joined.empty()) {
+            joined += '/';
+        }
+        joined += piece;
+    });
+    return joined;
+}
+
+bool isUnsafeName(std::string_view name) {
+    return beginsAbsolute(name) || hasParentComponent(name);
+}
+
+// The lower-cased paths of the link entries, as a tree of components, so that testing every
+// ancestor of a path costs one step per component instead of one lookup per prefix.
+//
+// A path and its ancestors are lower-cased as one text and then cut at "/": lower-casing is
+// context-free at "/" ("/" is neither cased nor case-ignorable), so every piece equals the
+// lower-cased ancestor the rule asks for.
+class LinkTree {
+public:
+    bool empty() const { return links_ == 0; }
+
+    void add(std::string_view lowercasedPath) {
+        std::size_t node = 0;
+        forEachComponent(lowercasedPath, [&](std::string_view piece) {
+            auto [it, inserted] =
+                nodes_[node].children.try_emplace(std::string(piece), nodes_.size());
+            node = it->second;
+            if (inserted) {
+                nodes_.emplace_back(); // after the last use of `it`: this may move the maps
+            }
+        });
+        if (node != 0 && !nodes_[node].isLink) {
+            nodes_[node].isLink = true;
+            ++links_;
+        }
+    }
+
+    // Whether a proper ancestor of the path (never the path itself) is a link. A piece is
+    // looked up only once the next one is seen, so the last piece never is.
+    bool hasLinkAncestor(std::string_view lowercasedPath) const {
+        std::size_t node = 0;
+        std::optional<std::string_view> pending;
+        bool found = false;
+        bool lost = false;
+        forEachComponent(lowercasedPath, [&](std::string_view piece) {
+            if (pending && !found && !lost) {
+                const auto& children = nodes_[node].children;
+                const auto it = children.find(*pending);
+                if (it == children.end()) {
+                    lost = true;
+                } else {
+                    node = it->second;
+                    found = nodes_[node].isLink;
+                }
+            }
+            pending = piece;
+        });
+        return found;
+    }
+
+private:
+    struct PieceHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view piece) const {
+            return std::hash<std::string_view>{}(piece);
+        }
+    };
+    struct Node {
+        bool isLink = false;
+        std::unordered_map<std::string, std::size_t, PieceHash, std::equal_to<>> children;
+    };
+
+    std::vector<Node> nodes_ = std::vector<Node>(1); // node 0 is the archive's root
+    std::size_t links_ = 0;
+};
+
+struct Directory {
+    std::uint64_t size = 0;
+    std::uint64_t offset = 0;
+};
+
+// Finds the end record in the file's tail and reads the directory's place from it, from the
+// ZIP64 record when the end record asks for one and a locator leads to it.
+Directory locateDirectory(int fd, std::uint64_t fileSize) {
+    const std::uint64_t tailLength = std::min(fileSize, kLongestTail);
+    const std::uint64_t tailStart = fileSize - tailLength;
+    const std::string tail = readAt(fd, tailStart, tailLength);
+    if (tail.size() < kEndRecordSize) {
+        throw PluginProblem("Could not read ZIP directory.");
+    }
+    std::optional<std::size_t> found;
+    for (std::size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
+        if (le32(&tail[i]) == kEndSignature &&
+            i + kEndRecordSize + le16(&tail[i + 20]) == tail.size()) {
+            found = i;
+            break;
+        }
+    }
+    if (!found) {
+        throw PluginProblem("Invalid ZIP archive (missing central directory).");
+    }
+    const char* end = &tail[*found];
+    const std::uint64_t endOffset = tailStart + *found;
+    const std::uint16_t totalEntries = le16(end + 10);
+    Directory directory{le32(end + 12), le32(end + 16)};
+    if (endOffset >= kLocatorSize && (totalEntries == 0xFFFF || directory.size == kNeedsZip64 ||
+                                      directory.offset == kNeedsZip64)) {
+        const std::string locator = readAt(fd, endOffset - kLocatorSize, kLocatorSize);
+        if (locator.size() == kLocatorSize && le32(locator.data()) == kZip64LocatorSignature) {
+            const std::string record = readAt(fd, le64(&locator[8]), kZip64EndReadSize);
+            if (record.size() == kZip64EndReadSize && le32(record.data()) == kZip64EndSignature) {
+                directory = {le64(&record[40]), le64(&record[48])};
+            }
+        }
+    }
+    return directory;
+}
+
+struct CentralEntry {
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t uncompressedSize = 0;
+    std::uint32_t externalAttributes = 0;
+    std::uint64_t localHeaderOffset = 0;
+};
+
+// Takes the ZIP64 values of the fields that ask for them from the extra field.
+void readZip64Extra(CentralEntry& entry, std::string_view extra) {
+    std::size_t at = 0;
+    while (extra.size() - at >= 4) {
+        const std::uint16_t id = le16(&extra[at]);
+        const std::size_t size = le16(&extra[at + 2]);
+        if (size > extra.size() - at - 4) {
+            return;
+        }
+        if (id == 0x0001) {
+            std::string_view block = extra.substr(at + 4, size);
+            for (std::uint64_t* field :
+                 {&entry.uncompressedSize, &entry.compressedSize, &entry.localHeaderOffset}) {
+                if (*field == kNeedsZip64 && block.size() >= 8) {
+                    *field = le64(block.data());
+                    block.remove_prefix(8);
+                }
+            }
+            return;
+        }
+        at += 4 + size;
+    }
+}
+
+bool isLinkEntry(std::uint32_t externalAttributes) {
+    return (externalAttributes & 0xF0000000) == 0xA0000000;
+}
+
+} // namespace
+
+std::vector<std::string> zipPathComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    forEachComponent(path, [&](std::string_view piece) { parts.emplace_back(piece); });
+    return parts;
+}
+
+std::string readZipLinkTarget(const FileDescriptor& file, std::uint64_t localHeaderOffset,
+                              std::uint64_t compressedSize, std::uint16_t method) {
+    const std::string header = readAt(file.get(), localHeaderOffset, kLocalHeaderSize);
+    if (header.size() != kLocalHeaderSize || le32(header.data()) != kLocalSignature) {
+        throw PluginProblem(kUnreadableLink);
+    }
+    const std::uint64_t skip = kLocalHeaderSize + le16(&header[26]) + le16(&header[28]);
+    if (localHeaderOffset > std::numeric_limits<std::uint64_t>::max() - skip) {
+        throw PluginProblem(kUnreadableLink);
+    }
+    if (compressedSize > kLinkStoredLimit) {
+        throw PluginProblem(kUnreadableLink);
+    }
+    const std::string stored = readAt(file.get(), localHeaderOffset + skip, compressedSize);
+    if (stored.size() != compressedSize) {
+        throw PluginProblem(kUnreadableLink);
+    }
+    if (method == 8) {
+        return Text::decodeLossy(
+            ZlibCodec::decompress(stored, ZlibCodec::rawDeflateWindowBits, kLinkInflatedLimit));
+    }
+    if (method != 0) {
+        throw PluginProblem("ZIP contains a link with unsupported compression. Inspect manually.");
+    }
+    return Text::decodeLossy(stored);
+}
+
+std::int64_t inspectZip(const fs::path& zip) {
+    const FileDescriptor file = openArchive(zip);
+    const off_t end = ::lseek(file.get(), 0, SEEK_END);
+    if (end < 0) {
+        throwPlatformError(errno, zip.string());
+    }
+    const auto fileSize = static_cast<std::uint64_t>(end);
+    if (fileSize < kEndRecordSize) {
+        throw PluginProblem("ZIP archive is empty or invalid.");
+    }
+    const Directory place = locateDirectory(file.get(), fileSize);
+    if (place.size > kLargestDirectory || place.offset > fileSize ||
+        place.size > fileSize - place.offset) {
+        throw PluginProblem("ZIP central directory is oversized or corrupt. Inspect manually.");
+    }
+    const std::string directory = readAt(file.get(), place.offset, place.size);
+    if (directory.size() != place.size) {
+        throw PluginProblem("Could not read ZIP central directory.");
+    }
+
+    std::int64_t total = 0;
+    // Where each name lies in the directory: the ancestor test needs every entry's path, but
+    // only when the archive holds a link, so paths are made in a second pass only then.
+    std::vector<std::pair<std::size_t, std::size_t>> names;
+    LinkTree links;
+    std::size_t at = 0;
+    while (at < directory.size()) {
+        if (directory.size() - at < kCentralHeaderSize) {
+            throw PluginProblem("Truncated ZIP central directory.");
+        }
+        const char* h = &directory[at];
+        if (le32(h) != kCentralSignature) {
+            throw PluginProblem("Invalid ZIP central directory entry.");
+        }
+        const std::size_t nameLength = le16(h + 28);
+        const std::size_t extraLength = le16(h + 30);
+        const std::size_t commentLength = le16(h + 32);
+        if (directory.size() - at - kCentralHeaderSize < nameLength + extraLength + commentLength) {
+            throw PluginProblem("Truncated ZIP entry metadata.");
+        }
+        CentralEntry entry;
+        entry.flags = le16(h + 8);
+        entry.method = le16(h + 10);
+        entry.compressedSize = le32(h + 20);
+        entry.uncompressedSize = le32(h + 24);
+        entry.externalAttributes = le32(h + 38);
+        entry.localHeaderOffset = le32(h + 42);
+        const std::string name =
+            Text::decodeLossy(std::string_view(h + kCentralHeaderSize, nameLength));
+        if (extraLength > 0 &&
+            (entry.compressedSize == kNeedsZip64 || entry.uncompressedSize == kNeedsZip64 ||
+             entry.localHeaderOffset == kNeedsZip64)) {
+            readZip64Extra(entry,
+                           std::string_view(h + kCentralHeaderSize + nameLength, extraLength));
+        }
+        names.emplace_back(at + kCentralHeaderSize, nameLength);
+        at += kCentralHeaderSize + nameLength + extraLength + commentLength;
+
+        if (isUnsafeName(name)) {
+            throw PluginProblem(kUnsafePath);
+        }
+        if (isLinkEntry(entry.externalAttributes)) {
+            if ((entry.flags & 1) || entry.uncompressedSize >= kLinkSizeLimit) {
+                throw PluginProblem(kLinkElsewhere);
+            }
+            const std::string target = readZipLinkTarget(file, entry.localHeaderOffset,
+                                                         entry.compressedSize, entry.method);
+            if (isUnsafeName(target)) {
+                throw PluginProblem(kLinkElsewhere);
+            }
+            links.add(Text::lowercased(joinedPath(name)));
+        }
+        if (entry.uncompressedSize > kLargestSigned - static_cast<std::uint64_t>(total)) {
+            throw PluginProblem("ZIP uncompressed size overflow. Inspect manually.");
+        }
+        total += static_cast<std::int64_t>(entry.uncompressedSize);
+    }
+
+    if (!links.empty()) {
+        for (const auto& [offset, length] : names) {
+            const std::string name =
+                Text::decodeLossy(std::string_view(&directory[offset], length));
+            if (links.hasLinkAncestor(Text::lowercased(joinedPath(name)))) {
+                throw PluginProblem("ZIP stores files through a link. Inspect manually.");
+            }
+        }
+    }
+    return total;
+}
+
+} // namespace vessik::ArchiveScanner

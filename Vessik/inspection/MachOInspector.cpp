@@ -1,0 +1,159 @@
+#include "Vessik/inspection/MachOInspector.hpp"
+
+#include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/Versioning.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vessik::MachOInspector {
+namespace {
+
+constexpr std::size_t headerReadBytes = 4096;
+constexpr std::uint32_t maxFatArchitectures = 64;
+
+enum class Family { intel, arm, other };
+
+Family familyOf(std::uint32_t cpuType) {
+    switch (cpuType) {
+    case 0x7:       // x86
+    case 0x1000007: // x86-64
+        return Family::intel;
+    case 0x100000c: // arm64 and arm64e
+    case 0x200000c: // arm64_32
+        return Family::arm;
+    default:
+        return Family::other;
+    }
+}
+
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+}
+
+std::uint32_t littleEndian32(std::string_view bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+}
+
+BinaryArchitecture fatArchitecture(std::string_view bytes, std::size_t stride) {
+    const std::uint32_t count = bigEndian32(bytes, 4);
+    if (count < 1 || count > maxFatArchitectures)
+        return BinaryArchitecture::unknown;
+    bool arm = false;
+    bool intel = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = 8 + stride * i;
+        if (bytes.size() < at + 4)
+            break; // a short file is judged on the entries it holds
+        switch (familyOf(bigEndian32(bytes, at))) {
+        case Family::intel:
+            intel = true;
+            break;
+        case Family::arm:
+            arm = true;
+            break;
+        case Family::other:
+            break;
+        }
+    }
+    if (arm && intel)
+        return BinaryArchitecture::universal;
+    if (arm)
+        return BinaryArchitecture::appleSilicon;
+    if (intel)
+        return BinaryArchitecture::intelOnly;
+    return BinaryArchitecture::unknown;
+}
+
+// Readable by this process, links followed. A FIFO or device counts as not readable: reading one
+// could block or have effects, and it is no executable.
+bool isReadableRegularFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
+}
+
+} // namespace
+
+BinaryArchitecture headerArchitecture(std::string_view bytes) {
+    if (bytes.size() < 8)
+        return BinaryArchitecture::unknown;
+    const std::uint32_t magic = bigEndian32(bytes, 0);
+    if (magic == 0xcafebabf)
+        return fatArchitecture(bytes, 32);
+    if (magic == 0xcafebabe)
+        return fatArchitecture(bytes, 20);
+
+    // 0xfeedface and 0xfeedfacf differ only in the lowest bit.
+    std::optional<std::uint32_t> cpuType;
+    if ((littleEndian32(bytes, 0) & ~1u) == 0xfeedface)
+        cpuType = littleEndian32(bytes, 4);
+    else if ((magic & ~1u) == 0xfeedface)
+        cpuType = bigEndian32(bytes, 4);
+    if (!cpuType)
+        return BinaryArchitecture::unknown;
+    switch (familyOf(*cpuType)) {
+    case Family::intel:
+        return BinaryArchitecture::intelOnly;
+    case Family::arm:
+        return BinaryArchitecture::appleSilicon;
+    case Family::other:
+        return BinaryArchitecture::unknown;
+    }
+    return BinaryArchitecture::unknown;
+}
+
+BinaryArchitecture fileArchitecture(const std::filesystem::path& file) {
+    RegularFileOpen opened = openRegularFileForReading(file);
+    if (!opened.fd)
+        return BinaryArchitecture::unknown;
+    char buffer[headerReadBytes];
+    ssize_t n;
+    do {
+        n = ::read(opened.fd.get(), buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n < 8)
+        return BinaryArchitecture::unknown;
+    return headerArchitecture(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+BinaryArchitecture bundleArchitecture(const std::filesystem::path& bundle) {
+    const std::filesystem::path folder = bundle / "Contents" / "MacOS";
+    if (std::optional<std::string> name =
+            Versioning::infoPlistValue(bundle, "CFBundleExecutable")) {
+        const std::filesystem::path executable = folder / *name;
+        if (isReadableRegularFile(executable))
+            return fileArchitecture(executable);
+    }
+
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return BinaryArchitecture::unknown;
+    for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (error)
+            return BinaryArchitecture::unknown;
+        const std::filesystem::directory_entry& entry = *it;
+        if (entry.path().filename().string().starts_with("."))
+            continue;
+        std::error_code statusError;
+        // A symbolic link is not a regular file here, whatever it points at.
+        if (!std::filesystem::is_regular_file(entry.symlink_status(statusError)) || statusError)
+            continue;
+        BinaryArchitecture architecture = fileArchitecture(entry.path());
+        if (architecture != BinaryArchitecture::unknown)
+            return architecture;
+    }
+    return BinaryArchitecture::unknown;
+}
+
+} // namespace vessik::MachOInspector
