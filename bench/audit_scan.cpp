@@ -5,6 +5,7 @@
 // least 5 times faster).
 #include "Vessik/audit/PluginAuditor.hpp"
 #include "Vessik/audit/VendorDirectory.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/MachOBytes.hpp"

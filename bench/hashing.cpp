@@ -2,8 +2,9 @@
 // one run, from a warm page cache. Prints both times and their ratio (goal: at most 1.10).
 #include "Vessik/base/Hashing.hpp"
 
-#include "Vessik/base/Subprocess.hpp"
 #include "bench/Timing.hpp"
+
+#include "Vessik/base/Subprocess.hpp"
 
 #include <cstdio>
 #include <fcntl.h>

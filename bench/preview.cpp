@@ -2,10 +2,12 @@
 // parts measured in the same run: `openssl dgst -sha256` over the same files plus a replay of
 // exactly the stand-in tool runs that the preview made (taken from the call log). Prints the
 // time per package and the ratio (goal: flat per package, ratio <= 1.3).
-#include "Vessik/archive/ArchiveSession.hpp"
-#include "Vessik/batch/BatchEngine.hpp"
-#include "Vessik/base/Subprocess.hpp"
 #include "bench/Timing.hpp"
+
+#include "Vessik/archive/ArchiveSession.hpp"
+#include "Vessik/base/Subprocess.hpp"
+#include "Vessik/batch/BatchEngine.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
 

@@ -1,6 +1,7 @@
 // Reads the metadata of a flat package whose table of contents inflates to just under 8 MiB, and
 // lists the same package with `bsdtar -tf`, in one run; prints both medians and the ratio.
 #include "Vessik/archive/XARReader.hpp"
+
 #include "tests/support/XarWriter.hpp"
 
 #include <algorithm>

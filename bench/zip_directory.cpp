@@ -3,9 +3,11 @@
 // writes to /dev/null while timed (a pipe would slow it down; its count is checked once apart).
 // Prints the best of several rounds for each and the ratio (peer time / our time; above 1 means
 // we are faster).
-#include "Vessik/base/Subprocess.hpp"
-#include "Vessik/archive/ZipArchive.hpp"
 #include "bench/Timing.hpp"
+
+#include "Vessik/archive/ZipArchive.hpp"
+#include "Vessik/base/Subprocess.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ZipWriter.hpp"
 

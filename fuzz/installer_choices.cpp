@@ -1,8 +1,8 @@
 // The installer's choices output, in either of its two shapes and with any text around it:
 // reading it must never crash or hang, and anything that is not a list of dictionaries is the
 // one unreadable-choices error.
-#include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/InstallerChoices.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Tool output and names from packages reach the scan log as arbitrary bytes: what the sanitizer
 // lets through must be well-formed text whose only control characters are line feeds and tabs,
 // and a second pass must change nothing.
-#include "Vessik/batch/BatchEngine.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/batch/BatchEngine.hpp"
 
 #include <algorithm>
 #include <cstdint>

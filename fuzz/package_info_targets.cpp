@@ -1,10 +1,10 @@
 // PackageInfo documents as vendor packages carry them: reading their bundle targets must never
 // crash or hang, whatever the install location and bundle paths say, and every target it keeps
 // lies inside its own format's system folder.
-#include "Vessik/inspection/PackageInfoTargets.hpp"
-#include "Vessik/inspection/PackageInspector.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/PackageInfoTargets.hpp"
+#include "Vessik/inspection/PackageInspector.hpp"
 
 #include <cstddef>
 #include <cstdint>

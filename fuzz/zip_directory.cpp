@@ -1,8 +1,8 @@
 // Fuzzes the ZIP central-directory walk (end-record search, ZIP64 records and extra fields,
 // entry names, link targets, ancestor links) with arbitrary archive bytes. The bytes live in an
 // anonymous memory file so the walk reads them through a real descriptor, as it reads archives.
-#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/archive/ZipArchive.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 
 #include <cstddef>
 #include <cstdint>

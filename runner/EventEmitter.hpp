@@ -6,8 +6,8 @@
 // appends to somebody else's file because a path on its command line names it.
 #pragma once
 
-#include "Vessik/model/RunnerEvent.hpp"
 #include "Vessik/base/Uuid.hpp"
+#include "Vessik/model/RunnerEvent.hpp"
 
 #include <filesystem>
 #include <mutex>

@@ -6,11 +6,11 @@
 #include "runner/PlanStep.hpp"
 #include "runner/RunnerExitCode.hpp"
 
-#include "Vessik/protocol/ManifestFile.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
-#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "Vessik/base/StopRequest.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <iostream>
 #include <unistd.h>
@@ -49,11 +49,10 @@ std::string successMessage(std::int64_t verifiedCount) {
 int runPlans(vessik::RunnerManifest& manifest, const BatchContext& context) {
     EventEmitter& events = context.events;
     const std::size_t total = manifest.plans.size();
-    RunnerEvent started =
-        makeEvent(Kind::batchStarted, "Starting " +
-                                          vessik::pluralized(static_cast<std::int64_t>(total),
-                                                             "installation") +
-                                          "\u2026");
+    RunnerEvent started = makeEvent(
+        Kind::batchStarted,
+        "Starting " + vessik::pluralized(static_cast<std::int64_t>(total), "installation") +
+            "\u2026");
     started.total = static_cast<std::int64_t>(total);
     events.emit(started);
 
@@ -108,7 +107,8 @@ int runInstallMode(const InstallOptions& options, const SupervisionTiming& timin
     // Held until this function returns, on every path.
     const auto sleepAssertion = IdleSleepAssertion::take();
 
-    const auto verified = vessik::ManifestFile::readVerified(options.manifest, options.manifestSHA256);
+    const auto verified =
+        vessik::ManifestFile::readVerified(options.manifest, options.manifestSHA256);
     if (verified.refusal == vessik::ManifestFile::Refusal::symbolicLink) {
         return completeBatch(events, "Manifest path is a symbolic link. Aborting.",
                              RunnerExitCode::failure);

@@ -84,9 +84,7 @@ private:
             return false;
         }
         reaped_ = true;
-        status_ = result < 0         ? -1
-                  : WIFSIGNALED(raw) ? WTERMSIG(raw)
-                                     : WEXITSTATUS(raw);
+        status_ = result < 0 ? -1 : WIFSIGNALED(raw) ? WTERMSIG(raw) : WEXITSTATUS(raw);
         return true;
     }
 
@@ -135,8 +133,8 @@ Installer startInstaller(const fs::path& executable, const std::vector<std::stri
     sigset_t all;
     ::sigemptyset(&none);
     ::sigfillset(&all);
-    ::posix_spawnattr_setflags(&attributes,
-                               POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                POSIX_SPAWN_SETSIGDEF);
     ::posix_spawnattr_setpgroup(&attributes, 0);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &all);
@@ -270,7 +268,8 @@ InstallerRun runInstaller(const fs::path& executable, const std::vector<std::str
         run.status = installer.wait();
         run.stopSeen = stopAcknowledged || vessik::StopRequest::exists(stopFile);
     }
-    run.output = vessik::Text::trimmedWhitespace(vessik::Text::decodeLossy(readWhole(log.fd.get())));
+    run.output =
+        vessik::Text::trimmedWhitespace(vessik::Text::decodeLossy(readWhole(log.fd.get())));
     return run;
 }
 

@@ -4,12 +4,12 @@
 #include "runner/RootScratchFolder.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/LooseBundleInspector.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Uuid.hpp"
+#include "Vessik/inspection/LooseBundleInspector.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -4,8 +4,8 @@
 #include "runner/PlanStep.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/InstallVerification.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/InstallVerification.hpp"
 
 namespace kestrane {
 

@@ -40,7 +40,9 @@ constexpr int maxDepth = 256;
     throw vessik::PluginProblem(std::string(packageChangedMessage));
 }
 
-mode_t plainMode(mode_t mode) { return mode & 0777; }
+mode_t plainMode(mode_t mode) {
+    return mode & 0777;
+}
 
 void copyBytes(int from, int to, const std::string& name) {
 #ifdef __linux__
@@ -101,8 +103,8 @@ void copyFile(int from, const struct stat& info, int toFolder, const char* name)
         return;
     }
 #endif
-    FileDescriptor to(::openat(toFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               0600));
+    FileDescriptor to(
+        ::openat(toFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!to) {
         throwErrno(std::string("Could not create the copy of ") + name);
     }

@@ -5,10 +5,10 @@
 #include "runner/RootScratchFolder.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/InstallVerification.hpp"
-#include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/InstallVerification.hpp"
+#include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/inspection/TrustInspector.hpp"
 
 #include <cerrno>
@@ -78,10 +78,9 @@ PlanOutcome installPackagePlan(vessik::InstallPlan& plan, const BatchContext& co
         arguments.push_back(writeChoices(settings, scratch).string());
     }
 
-    const InstallerRun run =
-        runInstaller(vessik::PluginConstants::toolPath(vessik::PluginConstants::installerPath),
-                     arguments, plan.id, context.timeoutSeconds, context.stopFile,
-                     context.events, scratch, context.timing);
+    const InstallerRun run = runInstaller(
+        vessik::PluginConstants::toolPath(vessik::PluginConstants::installerPath), arguments,
+        plan.id, context.timeoutSeconds, context.stopFile, context.events, scratch, context.timing);
     for (const std::string& line : linesToEcho(run.output)) {
         context.events.emit(planEvent(RunnerEvent::Kind::log, plan.id, "    " + line));
     }

@@ -1,8 +1,8 @@
 #include "runner/PlanStep.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/batch/PackageStaging.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/batch/PackageStaging.hpp"
 
 namespace kestrane {
 

@@ -3,8 +3,8 @@
 #include "runner/ManifestChecks.hpp"
 #include "runner/RunnerExitCode.hpp"
 
-#include "Vessik/protocol/ManifestFile.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <iostream>

@@ -1,15 +1,16 @@
 // The moves of uninstall mode. Every target is tested as root right before its move: it must be
 // a real bundle folder of its format's extension whose parent resolves inside that format's
 // system folder. Nothing is ever deleted; the first refusal ends the run and earlier moves stay.
+#include "runner/Folders.hpp"
+#include "runner/RunnerExitCode.hpp"
+#include "runner/UninstallMode.hpp"
+
 #include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/Uuid.hpp"
-#include "runner/Folders.hpp"
-#include "runner/RunnerExitCode.hpp"
-#include "runner/UninstallMode.hpp"
 
 namespace kestrane {
 

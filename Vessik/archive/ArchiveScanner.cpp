@@ -2,13 +2,13 @@
 
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/archive/DiskImage.hpp"
+#include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/PathText.hpp"
-#include "Vessik/model/PlugInFormat.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
-#include "Vessik/archive/ZipArchive.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
 
 #include <algorithm>
 #include <optional>

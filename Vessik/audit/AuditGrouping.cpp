@@ -1,7 +1,7 @@
+#include "Vessik/audit/VendorDirectory.hpp"
 #include "Vessik/audit/internal/AuditSteps.hpp"
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/Text.hpp"
-#include "Vessik/audit/VendorDirectory.hpp"
 #include "Vessik/base/Versioning.hpp"
 
 #include <algorithm>

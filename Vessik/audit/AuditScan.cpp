@@ -1,12 +1,12 @@
+#include "Vessik/audit/VendorDirectory.hpp"
 #include "Vessik/audit/internal/AuditSteps.hpp"
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
-#include "Vessik/inspection/MachOInspector.hpp"
 #include "Vessik/base/PathText.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/Text.hpp"
-#include "Vessik/audit/VendorDirectory.hpp"
 #include "Vessik/base/Versioning.hpp"
+#include "Vessik/inspection/MachOInspector.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "Vessik/audit/AuditJson.hpp"
+#include "Vessik/audit/PluginAuditor.hpp"
 #include "Vessik/base/ByteCountText.hpp"
 #include "Vessik/base/Dates.hpp"
 #include "Vessik/base/EnumText.hpp"
 #include "Vessik/base/JsonText.hpp"
-#include "Vessik/audit/PluginAuditor.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/TextLines.hpp"
 

@@ -1,11 +1,10 @@
 #include "Vessik/base/Platform.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 
 namespace vessik::Platform {
 namespace fs = std::filesystem;
@@ -27,7 +26,7 @@ const fs::path& environmentRoot() {
     return root;
 }
 
-}  // namespace
+} // namespace
 
 fs::path macRoot() {
     std::lock_guard guard(overrideLock);
@@ -68,4 +67,4 @@ void setMacRootForTesting(std::optional<fs::path> root) {
     overrideRoot = std::move(root);
 }
 
-}  // namespace vessik::Platform
+} // namespace vessik::Platform

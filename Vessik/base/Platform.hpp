@@ -25,4 +25,4 @@ std::filesystem::path temporaryDirectory();
 // Tests point the process at a fresh Mac root; std::nullopt returns to the environment's.
 void setMacRootForTesting(std::optional<std::filesystem::path> root);
 
-}  // namespace vessik::Platform
+} // namespace vessik::Platform

@@ -33,9 +33,9 @@ inline constexpr std::string_view rootOwner = "root:wheel";
 std::filesystem::path toolPath(std::string_view macosToolPath);
 std::filesystem::path backupRoot();
 
-const std::set<std::string>& packageExtensions();  // {".pkg", ".mpkg"}
-const std::set<std::string>& inputExtensions();    // {".pkg", ".mpkg", ".dmg", ".zip"}
-const std::set<std::string>& bundleExtensions();   // eleven members
+const std::set<std::string>& packageExtensions(); // {".pkg", ".mpkg"}
+const std::set<std::string>& inputExtensions();   // {".pkg", ".mpkg", ".dmg", ".zip"}
+const std::set<std::string>& bundleExtensions();  // eleven members
 
 inline constexpr std::int64_t maxMetadataBytes = 8388608;
 inline constexpr std::int64_t diskHeadroomBytes = 2147483648;
@@ -46,11 +46,11 @@ inline constexpr std::int64_t toolTimeoutSeconds = 60;
 const Text::Regex& uninstallerRegex();
 bool isUninstallerName(std::string_view text);
 
-}  // namespace PluginConstants
+} // namespace PluginConstants
 
 // "1 plugin", "0 plugins", "-1 plugins".
 std::string pluralized(std::int64_t count, std::string_view noun);
 // Bytes as gigabytes (2^30) with one decimal: "1.5 GB".
 std::string formatGigabytes(std::int64_t bytes);
 
-}  // namespace vessik
+} // namespace vessik

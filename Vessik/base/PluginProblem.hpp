@@ -20,4 +20,4 @@ private:
     std::string message_;
 };
 
-}  // namespace vessik
+} // namespace vessik

@@ -340,7 +340,6 @@ std::string capitalized(std::string_view text) {
     return toUtf8(out);
 }
 
-
 int compareLocalizedStandard(std::string_view a, std::string_view b) {
     thread_local const std::unique_ptr<icu::Collator> collator =
         makeCollator(userLocale(), icu::Collator::SECONDARY, true);

@@ -14,9 +14,9 @@ struct Uuid {
 
     static Uuid random();
     static std::optional<Uuid> parse(std::string_view text);
-    std::string toString() const;  // canonical upper-case text
+    std::string toString() const; // canonical upper-case text
     friend bool operator==(const Uuid&, const Uuid&) = default;
     friend auto operator<=>(const Uuid&, const Uuid&) = default;
 };
 
-}  // namespace vessik
+} // namespace vessik

@@ -2,19 +2,19 @@
 
 #include "Vessik/archive/ArchiveScanner.hpp"
 #include "Vessik/archive/ArchiveSession.hpp"
-#include "Vessik/batch/BatchReport.hpp"
+#include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/ByteCounts.hpp"
-#include "Vessik/inspection/CrossPlanConflicts.hpp"
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/LooseBundleInspector.hpp"
-#include "Vessik/inspection/PackageInspection.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/TextLines.hpp"
+#include "Vessik/batch/BatchReport.hpp"
+#include "Vessik/inspection/CrossPlanConflicts.hpp"
+#include "Vessik/inspection/LooseBundleInspector.hpp"
+#include "Vessik/inspection/PackageInspection.hpp"
 #include "Vessik/inspection/TrustInspector.hpp"
-#include "Vessik/archive/ZipArchive.hpp"
 
 #include <algorithm>
 #include <ctime>

@@ -3,8 +3,8 @@
 // operations; a preview runs on the caller's (background) thread from start to end.
 #pragma once
 
-#include "Vessik/model/BatchPreview.hpp"
 #include "Vessik/inspection/PackageInspector.hpp"
+#include "Vessik/model/BatchPreview.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
-#include "Vessik/batch/BatchEngine.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/batch/BatchEngine.hpp"
 
 #include <map>
 

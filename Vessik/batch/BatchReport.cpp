@@ -1,10 +1,10 @@
 #include "Vessik/batch/BatchReport.hpp"
 
 #include "Vessik/base/Dates.hpp"
-#include "Vessik/inspection/InstallVerification.hpp"
 #include "Vessik/base/PathText.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/TextLines.hpp"
+#include "Vessik/inspection/InstallVerification.hpp"
 
 #include <system_error>
 

@@ -1,11 +1,11 @@
 #include "Vessik/batch/PackageStaging.hpp"
 
+#include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
-#include "Vessik/inspection/PackageInspector.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
-#include "Vessik/archive/ZipArchive.hpp"
+#include "Vessik/inspection/PackageInspector.hpp"
 
 #include <limits>
 #include <sys/stat.h>

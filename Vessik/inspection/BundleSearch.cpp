@@ -1,8 +1,8 @@
 // Looking for installed copies of a bundle by name in a plug-in folder.
-#include "Vessik/inspection/PackageInfoTargets.hpp"
 #include "Vessik/base/PathText.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/inspection/PackageInfoTargets.hpp"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 #include "Vessik/inspection/CrossPlanConflicts.hpp"
 
 #include "Vessik/base/PathText.hpp"
-#include "Vessik/inspection/PlanNotes.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/Versioning.hpp"
+#include "Vessik/inspection/PlanNotes.hpp"
 
 #include <algorithm>
 

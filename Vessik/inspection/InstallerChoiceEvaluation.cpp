@@ -1,8 +1,8 @@
 // Asking the platform installer which choices it selects for a package in the preview.
-#include "Vessik/inspection/InstallerChoices.hpp"
-#include "Vessik/protocol/ManifestFile.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/Subprocess.hpp"
+#include "Vessik/inspection/InstallerChoices.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
 
 #include <exception>
 

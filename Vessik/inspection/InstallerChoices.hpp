@@ -4,8 +4,8 @@
 // means for one package component.
 #pragma once
 
-#include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/inspection/PackageInspector.hpp"
+#include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
 
 #include <cstdint>

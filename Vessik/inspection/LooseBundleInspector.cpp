@@ -1,12 +1,12 @@
 #include "Vessik/inspection/LooseBundleInspector.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/PackageInfoTargets.hpp"
-#include "Vessik/inspection/PlanNotes.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
-#include "Vessik/inspection/TrustInspector.hpp"
 #include "Vessik/base/Versioning.hpp"
+#include "Vessik/inspection/PackageInfoTargets.hpp"
+#include "Vessik/inspection/PlanNotes.hpp"
+#include "Vessik/inspection/TrustInspector.hpp"
 
 #include <optional>
 #include <system_error>

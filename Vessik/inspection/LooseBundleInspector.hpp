@@ -3,8 +3,8 @@
 // the user approves and the runner re-checks before it replaces anything.
 #pragma once
 
-#include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/inspection/PackageInspector.hpp"
+#include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
 
 #include <filesystem>

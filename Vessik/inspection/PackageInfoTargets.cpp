@@ -1,11 +1,11 @@
 #include "Vessik/inspection/PackageInfoTargets.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/PackageInspector.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/Versioning.hpp"
+#include "Vessik/inspection/PackageInspector.hpp"
 
 #include <algorithm>
 #include <map>

@@ -6,10 +6,10 @@
 // packages, loose bundles and installed copies compare alike.
 #pragma once
 
+#include "Vessik/base/XmlDocument.hpp"
 #include "Vessik/model/Finding.hpp"
 #include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
-#include "Vessik/base/XmlDocument.hpp"
 
 #include <filesystem>
 #include <optional>

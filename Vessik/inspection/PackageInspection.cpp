@@ -1,12 +1,12 @@
 #include "Vessik/inspection/PackageInspection.hpp"
 
+#include "Vessik/archive/XARReader.hpp"
 #include "Vessik/base/ByteCounts.hpp"
+#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/inspection/PackageInfoTargets.hpp"
 #include "Vessik/inspection/PlanNotes.hpp"
-#include "Vessik/base/PluginConstants.hpp"
-#include "Vessik/base/PluginProblem.hpp"
-#include "Vessik/archive/XARReader.hpp"
 
 #include <exception>
 #include <limits>

@@ -4,8 +4,8 @@
 // checked the package's signature and installer assessment before this reads anything.
 #pragma once
 
-#include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/inspection/PackageInspector.hpp"
+#include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "Vessik/inspection/PackageInspector.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/inspection/PackageInspector.hpp"
 
 #include <string>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 #include "Vessik/inspection/PlanNotes.hpp"
 
-#include "Vessik/inspection/PackageInfoTargets.hpp"
-#include "Vessik/model/PlanStatus.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/TextLines.hpp"
 #include "Vessik/base/Versioning.hpp"
+#include "Vessik/inspection/PackageInfoTargets.hpp"
+#include "Vessik/model/PlanStatus.hpp"
 
 #include <string>
 #include <vector>

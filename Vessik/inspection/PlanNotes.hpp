@@ -4,9 +4,9 @@
 // which a batch lists its findings.
 #pragma once
 
+#include "Vessik/inspection/PackageInspector.hpp"
 #include "Vessik/model/Finding.hpp"
 #include "Vessik/model/InstallPlan.hpp"
-#include "Vessik/inspection/PackageInspector.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
 
 #include <set>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Vessik/base/Dates.hpp"
-#include "Vessik/model/PlugInFormat.hpp"
 #include "Vessik/base/RecordEquality.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
 
 #include <array>
 #include <cstdint>

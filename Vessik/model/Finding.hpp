@@ -1,8 +1,8 @@
 // A remark about one plan that the user must check; the runner sends them back in its events.
 #pragma once
 
-#include "Vessik/model/PlugInFormat.hpp"
 #include "Vessik/base/RecordEquality.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
 
 #include <optional>
 #include <string>

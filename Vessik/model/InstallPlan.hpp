@@ -3,10 +3,10 @@
 // made without `stagedPath`, which staging sets later).
 #pragma once
 
-#include "Vessik/model/Finding.hpp"
-#include "Vessik/model/PlugInFormat.hpp"
 #include "Vessik/base/RecordEquality.hpp"
 #include "Vessik/base/Uuid.hpp"
+#include "Vessik/model/Finding.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
 
 #include <cstdint>
 #include <filesystem>

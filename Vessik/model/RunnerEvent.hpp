@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Vessik/base/Dates.hpp"
-#include "Vessik/model/Finding.hpp"
 #include "Vessik/base/RecordEquality.hpp"
 #include "Vessik/base/Uuid.hpp"
+#include "Vessik/model/Finding.hpp"
 
 #include <cstdint>
 #include <optional>

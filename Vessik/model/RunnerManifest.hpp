@@ -4,9 +4,9 @@
 #pragma once
 
 #include "Vessik/base/Dates.hpp"
+#include "Vessik/base/RecordEquality.hpp"
 #include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
-#include "Vessik/base/RecordEquality.hpp"
 
 #include <cstdint>
 #include <string>

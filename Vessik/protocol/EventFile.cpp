@@ -28,8 +28,8 @@ void create(const std::filesystem::path& path) {
 
 bool append(const std::filesystem::path& path, std::string_view line,
             std::optional<uid_t> requiredOwner) {
-    FileDescriptor fd(::open(path.c_str(),
-                             O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
         return false;
     }

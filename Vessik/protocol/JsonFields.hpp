@@ -5,9 +5,9 @@
 // Writers leave absent optional fields out (never null).
 #pragma once
 
-#include "Vessik/model/PlugInFormat.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Uuid.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
-#include "Vessik/protocol/JsonFields.hpp"
 #include "Vessik/base/JsonText.hpp"
+#include "Vessik/protocol/JsonFields.hpp"
 #include "Vessik/protocol/PlanJson.hpp"
 
 namespace vessik::RunnerProtocol {

@@ -1,7 +1,8 @@
 // Stands at Contents/MacOS/Bramlet until the windowed application exists: prints the runner
 // that the application would find inside its own bundle, and fails when it is not there.
-#include "Vessik/base/ResourceBundle.hpp"
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
+
+#include "Vessik/base/ResourceBundle.hpp"
 
 #include <filesystem>
 #include <iostream>

@@ -1,15 +1,16 @@
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
 
-#include "Vessik/protocol/ManifestFile.hpp"
-#include "Vessik/batch/PackageStaging.hpp"
+#include "app/coordinator/PrivilegedLaunch.hpp"
+#include "app/coordinator/RunFolder.hpp"
+
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/ResourceBundle.hpp"
-#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "Vessik/base/StopRequest.hpp"
-#include "app/coordinator/PrivilegedLaunch.hpp"
-#include "app/coordinator/RunFolder.hpp"
+#include "Vessik/batch/PackageStaging.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <unistd.h>
 

@@ -1,11 +1,12 @@
 #include "app/coordinator/PrivilegedLaunch.hpp"
 
-#include "Vessik/protocol/EventFile.hpp"
+#include "app/coordinator/ShellQuoting.hpp"
+
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Text.hpp"
-#include "app/coordinator/ShellQuoting.hpp"
+#include "Vessik/protocol/EventFile.hpp"
 
 #include <chrono>
 #include <condition_variable>

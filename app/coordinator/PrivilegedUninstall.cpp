@@ -1,12 +1,13 @@
 // The uninstall run: no staging, no stop request and no events of its own; it reports the
 // runner's last message.
-#include "Vessik/protocol/ManifestFile.hpp"
-#include "Vessik/base/PluginConstants.hpp"
-#include "Vessik/base/PluginProblem.hpp"
-#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
 #include "app/coordinator/PrivilegedLaunch.hpp"
 #include "app/coordinator/RunFolder.hpp"
+
+#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
 
 namespace bramlet {
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 #include "app/coordinator/RunFolder.hpp"
 
-#include "Vessik/protocol/EventFile.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/Uuid.hpp"
+#include "Vessik/protocol/EventFile.hpp"
 
 #include <string>
 #include <system_error>

@@ -1,16 +1,15 @@
 #include "common/StandinContext.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace standin {
 namespace fs = std::filesystem;
@@ -52,13 +51,14 @@ int appendCallLog(const fs::path& stateDir, const std::string& tool,
     return count + 1;
 }
 
-}  // namespace
+} // namespace
 
 Context::Context(int argc, char** argv, std::string_view toolMacPath) {
     const std::string invoked = argc > 0 ? argv[0] : "";
     tool_ = fs::path(std::string(toolMacPath)).filename().string();
     if (invoked.size() <= toolMacPath.size() ||
-        invoked.compare(invoked.size() - toolMacPath.size(), toolMacPath.size(), toolMacPath) != 0) {
+        invoked.compare(invoked.size() - toolMacPath.size(), toolMacPath.size(), toolMacPath) !=
+            0) {
         std::cerr << tool_ << ": stand-in must be started by its full path inside a Mac root\n";
         std::exit(70);
     }
@@ -129,4 +129,4 @@ std::optional<std::string> readFile(const fs::path& path) {
     return out.str();
 }
 
-}  // namespace standin
+} // namespace standin

@@ -15,9 +15,8 @@
 // Tools add keys of their own, documented beside their main().
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +34,7 @@ public:
     std::filesystem::path stateDir() const { return root_ / ".standin"; }
     // A macOS absolute path inside this Mac root.
     std::filesystem::path macPath(std::string_view absolutePath) const;
-    const std::vector<std::string>& args() const { return args_; }  // without argv[0]
+    const std::vector<std::string>& args() const { return args_; } // without argv[0]
     const std::string& toolName() const { return tool_; }
     const nlohmann::json& faults() const { return faults_; }
     // 1-based number of this call among this tool's calls (from the call log).
@@ -61,4 +60,4 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& ro
 // Reads a whole file; std::nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
-}  // namespace standin
+} // namespace standin

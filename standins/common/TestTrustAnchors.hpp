@@ -8,7 +8,7 @@ namespace standin {
 
 // Stands for the platform's root certificate authority: signatures must chain to it.
 inline constexpr const char* trustedRootCertificatePem =
-R"PEM(-----BEGIN CERTIFICATE-----
+    R"PEM(-----BEGIN CERTIFICATE-----
 MIIDdzCCAl+gAwIBAgIUAkBIxfDkf2ps+9+UjmQJd8kbixUwDQYJKoZIhvcNAQEL
 BQAwQzEdMBsGA1UEAwwUQnJhbWxldCBUZXN0IFJvb3QgQ0ExFTATBgNVBAoMDEJy
 YW1sZXQgVGVzdDELMAkGA1UEBhMCVVMwHhcNMjYxMjIxMjA1MjU3WhcNNDYxMjE2
@@ -32,7 +32,7 @@ LAZY99oZpwt0eJgHmntSBwvi7yvmskmwXXwOKBuRnetOzcMjHYqN4JOeRZrvgFfy
 )PEM";
 // Stands for the notary service: notarization tickets must be signed by this certificate.
 inline constexpr const char* notaryCertificatePem =
-R"PEM(-----BEGIN CERTIFICATE-----
+    R"PEM(-----BEGIN CERTIFICATE-----
 MIIDkDCCAnigAwIBAgIUTzmdHmvSTjL7PusXJnh/8tOVBd4wDQYJKoZIhvcNAQEL
 BQAwQzEdMBsGA1UEAwwUQnJhbWxldCBUZXN0IFJvb3QgQ0ExFTATBgNVBAoMDEJy
 YW1sZXQgVGVzdDELMAkGA1UEBhMCVVMwHhcNMjYxMjIxMjA1MjU5WhcNNDYxMjE2

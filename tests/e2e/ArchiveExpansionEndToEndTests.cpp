@@ -3,6 +3,7 @@
 // session's close, which must leave neither a folder nor an attached image behind.
 #include "Vessik/archive/ArchiveScanner.hpp"
 #include "Vessik/archive/ArchiveSession.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"

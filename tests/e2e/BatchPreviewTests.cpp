@@ -2,15 +2,16 @@
 // disk image, an uninstaller, a downgrade, a conflict pair) planned against installed plug-ins,
 // then the vendor installer run with the preview's choice changes and the result verified.
 #include "Vessik/archive/ArchiveSession.hpp"
-#include "Vessik/batch/BatchEngine.hpp"
-#include "Vessik/batch/BatchReport.hpp"
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/InstallVerification.hpp"
-#include "Vessik/model/PlanStatus.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Versioning.hpp"
+#include "Vessik/batch/BatchEngine.hpp"
+#include "Vessik/batch/BatchReport.hpp"
+#include "Vessik/inspection/InstallVerification.hpp"
+#include "Vessik/model/PlanStatus.hpp"
+
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"

@@ -2,6 +2,7 @@
 // every later change breaks it, and requirements and notarization come from the certificates
 // and the stapled ticket.
 #include "Vessik/base/Subprocess.hpp"
+
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/TestCA.hpp"

@@ -1,6 +1,7 @@
 // The ditto stand-in on its own: the argument forms it takes, what it extracts and copies, and
 // the archives and destinations it refuses.
 #include "Vessik/base/Subprocess.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ToolRun.hpp"
 #include "tests/support/ZipWriter.hpp"

@@ -1,6 +1,7 @@
 // The hdiutil stand-in on its own: what it prints, what it leaves under /Volumes, and where it
 // refuses as the real tool does.
 #include "Vessik/base/Subprocess.hpp"
+
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 

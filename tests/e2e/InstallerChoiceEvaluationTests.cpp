@@ -1,6 +1,7 @@
 // Asking the installer stand-in, as a real process in a fresh Mac root, which choices a package
 // selects, with and without choice settings.
 #include "Vessik/inspection/InstallerChoices.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
 #include "tests/support/ProblemOf.hpp"

@@ -2,6 +2,7 @@
 // package builder: its command lines, the two property lists it prints, how choice changes and
 // choice scripts act, the confined payload install and its fault settings.
 #include "Vessik/base/Subprocess.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
 
@@ -652,7 +653,6 @@ TEST_F(InstallerStandin, HonoursItsFaultSettings) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(mac.callCount("installer"), 4);
 }
-
 
 TEST_F(InstallerStandin, ReadsEveryEntryEncodingOfTheArchive) {
     const auto expected = show(writePkg(threeFormats(), "Reference.pkg"));

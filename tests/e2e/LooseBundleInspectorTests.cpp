@@ -1,8 +1,9 @@
 // Drag-install plans for dropped bundles against the simulated Mac's signing tools: bundles are
 // sealed by the test CA as a vendor ships them, installed copies laid out in the system folders.
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/LooseBundleInspector.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/LooseBundleInspector.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MacRoot.hpp"

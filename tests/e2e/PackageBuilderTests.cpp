@@ -1,6 +1,7 @@
 // Payloads from the package builder, read back by the system's own cpio and gzip: what the
 // installer stand-in installs must be what a real tool finds in the archive.
 #include "Vessik/base/Subprocess.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
 

@@ -2,6 +2,7 @@
 // answering for the choices in a fresh Mac root.
 #include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/inspection/PackageInspection.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"

@@ -1,6 +1,7 @@
 // The pkgutil and spctl stand-ins judge the signature in the package's table of contents and
 // the stapled notarization ticket, as the platform's tools do.
 #include "Vessik/base/Subprocess.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageSigner.hpp"
 #include "tests/support/TestCA.hpp"

@@ -1,12 +1,14 @@
 // The coordinator across a real privilege boundary: it runs as the unprivileged user (the driver
 // program under setpriv) in a Mac root; the set-uid test build of osascript raises the simulated
 // prompt and, once approved, runs the application bundle's own Kestrane as root.
-#include "Vessik/archive/ArchiveSession.hpp"
-#include "Vessik/batch/BatchEngine.hpp"
-#include "Vessik/protocol/RunnerProtocol.hpp"
-#include "Vessik/base/Versioning.hpp"
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
 #include "app/coordinator/PrivilegedLaunch.hpp"
+
+#include "Vessik/archive/ArchiveSession.hpp"
+#include "Vessik/base/Versioning.hpp"
+#include "Vessik/batch/BatchEngine.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
+
 #include "tests/support/AdminPrompt.hpp"
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/MacRoot.hpp"

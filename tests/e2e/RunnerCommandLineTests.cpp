@@ -1,8 +1,8 @@
 // The runner's command line as a black box: which words start which mode, and the usage error.
+#include "Vessik/model/RunnerEvent.hpp"
+
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
-
-#include "Vessik/model/RunnerEvent.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, RunnerUsage,
     ::testing::Values(
         UsageCase{"NoWords", {}}, UsageCase{"OneWord", {"--manifest"}},
-        UsageCase{"NoStopFile",
-                  {"--manifest", "{manifest}", "--manifest-sha256", "{digest}", "--events",
-                   "{events}"}},
+        UsageCase{
+            "NoStopFile",
+            {"--manifest", "{manifest}", "--manifest-sha256", "{digest}", "--events", "{events}"}},
         UsageCase{"NoDigest",
                   {"--manifest", "{manifest}", "--events", "{events}", "--stop-file", "{stop}"}},
         UsageCase{"UninstallWithoutEvents",
@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "--manifest-sha256", "{digest}", "--manifest", "{manifest}"}},
         InstallFormCase{"LastValueWins",
                         {"--events", "/nonexistent/events.ndjson", "--manifest", "{manifest}",
-                         "--manifest-sha256", "0000", "--manifest-sha256", "{digest}",
-                         "--events", "{events}", "--stop-file", "{stop}"}},
+                         "--manifest-sha256", "0000", "--manifest-sha256", "{digest}", "--events",
+                         "{events}", "--stop-file", "{stop}"}},
         InstallFormCase{"BareWordSkippedAndTrailingWordIgnored",
                         {"stray", "--manifest", "{manifest}", "--manifest-sha256", "{digest}",
                          "--events", "{events}", "--stop-file", "{stop}", "--trailing"}},
@@ -119,8 +119,8 @@ TEST(RunnerModes, UninstallOptionsWinOverInstallOptions) {
     // The uninstall manifest is a link: only uninstall mode says so in these words.
     makeLink(run.runFolder() / "uninstall.json", run.manifestPath());
     const ToolRun result =
-        run.run({"--manifest", run.manifestPath().string(), "--manifest-sha256", digest,
-                 "--events", run.eventsPath().string(), "--stop-file", run.stopPath().string(),
+        run.run({"--manifest", run.manifestPath().string(), "--manifest-sha256", digest, "--events",
+                 run.eventsPath().string(), "--stop-file", run.stopPath().string(),
                  "--uninstall-manifest", (run.runFolder() / "uninstall.json").string()});
     EXPECT_EQ(result.status, 1);
     const auto events = run.events();

@@ -1,11 +1,11 @@
 // The runner's own copy of a dropped bundle as a black box: what it installs and backs up, what
 // it refuses before anything is replaced, and how it puts a previous version back.
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/PluginConstants.hpp"
+
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
-
-#include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 
 #include <chrono>
 #include <functional>
@@ -361,15 +361,13 @@ TEST(RunnerLooseBundle, WhatTookThePlaceMeanwhileIsLeftAndThePreviousVersionStay
         ASSERT_TRUE(waitFor([&] { return drop.run.mac().callCount("mv") == 2; }));
         writePluginBundle(drop.destination, "9.9.9", 0);
     }
-    EXPECT_EQ(drop.logs(),
-              (std::vector<std::string>{
-                  "    Previous version moved to " + drop.backupItem().string(),
-                  "    Something else is now at " + drop.destination.string() +
-                      ". The previous version is in " + drop.backupItem().string()}));
+    EXPECT_EQ(drop.logs(), (std::vector<std::string>{
+                               "    Previous version moved to " + drop.backupItem().string(),
+                               "    Something else is now at " + drop.destination.string() +
+                                   ". The previous version is in " + drop.backupItem().string()}));
     EXPECT_EQ(drop.failure(), "Copy failed while moving Synth.vst3 into place.");
     EXPECT_EQ(bundleVersion(drop.destination), "9.9.9");
-    EXPECT_EQ(vessik::Hashing::bundleFingerprint(drop.backupItem()),
-              plan.approval->oldFingerprint);
+    EXPECT_EQ(vessik::Hashing::bundleFingerprint(drop.backupItem()), plan.approval->oldFingerprint);
     EXPECT_EQ(drop.run.mac().callCount("mv"), 2);
     drop.expectCleanTree();
 }

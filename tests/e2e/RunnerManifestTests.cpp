@@ -1,9 +1,9 @@
 // What the runner does before any plan: the root test, the sleep assertion and the manifest
 // checked against the digest of the approved command.
+#include "Vessik/protocol/RunnerProtocol.hpp"
+
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
-
-#include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -86,48 +86,50 @@ vessik::InstallPlan somePlan() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunnerManifestRefusal,
-    ::testing::Values(
-        RefusalCase{"ChangedAfterApproval",
-                    [](const RunnerHarness& run) {
-                        const std::string digest = run.writeManifest(manifestWith({}));
-                        run.writeManifest(manifestWith({somePlan()}));
-                        return digest;
-                    },
-                    "Install manifest changed after approval. Aborting."},
-        RefusalCase{"Folder",
-                    [](const RunnerHarness& run) {
-                        makeFolder(run.manifestPath(), 0755);
-                        return std::string(64, 'a');
-                    },
-                    "The manifest is not a regular file."},
-        RefusalCase{"Fifo",
-                    [](const RunnerHarness& run) {
-                        EXPECT_EQ(::mkfifo(run.manifestPath().c_str(), 0644), 0);
-                        EXPECT_EQ(::lchown(run.manifestPath().c_str(), nobodyId, nobodyId), 0);
-                        return std::string(64, 'a');
-                    },
-                    "The manifest is not a regular file."},
-        RefusalCase{"LargerThan64MiB",
-                    [](const RunnerHarness& run) {
-                        const std::string digest = run.writeManifestBytes("{}");
-                        fs::resize_file(run.manifestPath(), 64ull * 1024 * 1024 + 1);
-                        return digest;
-                    },
-                    "Could not read the manifest: File too large"},
-        RefusalCase{"BackupStampWithSlash",
-                    [](const RunnerHarness& run) {
-                        auto manifest = manifestWith({somePlan()});
-                        manifest.backupStamp = "2024/05/01 093000";
-                        return run.writeManifest(manifest);
-                    },
-                    "The backup stamp is not of the form yyyy-MM-dd HHmmss."},
-        RefusalCase{"BackupStampClimbingOut",
-                    [](const RunnerHarness& run) {
-                        auto manifest = manifestWith({});
-                        manifest.backupStamp = "../../../../tmp/x";
-                        return run.writeManifest(manifest);
-                    },
-                    "The backup stamp is not of the form yyyy-MM-dd HHmmss."}),
+    ::testing::Values(RefusalCase{"ChangedAfterApproval",
+                                  [](const RunnerHarness& run) {
+                                      const std::string digest =
+                                          run.writeManifest(manifestWith({}));
+                                      run.writeManifest(manifestWith({somePlan()}));
+                                      return digest;
+                                  },
+                                  "Install manifest changed after approval. Aborting."},
+                      RefusalCase{"Folder",
+                                  [](const RunnerHarness& run) {
+                                      makeFolder(run.manifestPath(), 0755);
+                                      return std::string(64, 'a');
+                                  },
+                                  "The manifest is not a regular file."},
+                      RefusalCase{"Fifo",
+                                  [](const RunnerHarness& run) {
+                                      EXPECT_EQ(::mkfifo(run.manifestPath().c_str(), 0644), 0);
+                                      EXPECT_EQ(
+                                          ::lchown(run.manifestPath().c_str(), nobodyId, nobodyId),
+                                          0);
+                                      return std::string(64, 'a');
+                                  },
+                                  "The manifest is not a regular file."},
+                      RefusalCase{"LargerThan64MiB",
+                                  [](const RunnerHarness& run) {
+                                      const std::string digest = run.writeManifestBytes("{}");
+                                      fs::resize_file(run.manifestPath(), 64ull * 1024 * 1024 + 1);
+                                      return digest;
+                                  },
+                                  "Could not read the manifest: File too large"},
+                      RefusalCase{"BackupStampWithSlash",
+                                  [](const RunnerHarness& run) {
+                                      auto manifest = manifestWith({somePlan()});
+                                      manifest.backupStamp = "2024/05/01 093000";
+                                      return run.writeManifest(manifest);
+                                  },
+                                  "The backup stamp is not of the form yyyy-MM-dd HHmmss."},
+                      RefusalCase{"BackupStampClimbingOut",
+                                  [](const RunnerHarness& run) {
+                                      auto manifest = manifestWith({});
+                                      manifest.backupStamp = "../../../../tmp/x";
+                                      return run.writeManifest(manifest);
+                                  },
+                                  "The backup stamp is not of the form yyyy-MM-dd HHmmss."}),
     CaseLabel{});
 
 TEST(RunnerManifest, DecoderFailureIsReportedWithItsSentence) {
@@ -168,8 +170,9 @@ TEST(RunnerManifest, HandWrittenManifests) {
          0, "Completed 0 packages."},
         {R"({"backupStamp":"2024-05-01 093000","createdAt":"2024-05-01T07:30:00Z","plans":[)" +
              plan + R"(],"schemaVersion":1,"timeoutSeconds":1800})",
-         1, "Stopped \u2014 macOS did not let the installer helper read Hand Synth. Copy it to "
-            "/Users/Shared, then add it from there."},
+         1,
+         "Stopped \u2014 macOS did not let the installer helper read Hand Synth. Copy it to "
+         "/Users/Shared, then add it from there."},
         {R"({"backupStamp":"2024-05-01 093000","createdAt":"2024-05-01T07:30:00.5Z","plans":[],)"
          R"("schemaVersion":1,"timeoutSeconds":1800})",
          1, ""},

@@ -1,11 +1,11 @@
 // Packages through the built runner: the re-check against the review, the installer with its
 // choice changes, its echoed output, the restart request and the verification on disk.
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/Versioning.hpp"
+
 #include "tests/support/PackageBuilder.hpp"
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
-
-#include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/Versioning.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,8 +45,8 @@ class RunnerPackages : public ::testing::Test {
 protected:
     fs::path downloads() const { return run.mac().home() / "Downloads"; }
 
-    vessik::InstallPlan synthPlan(std::string_view name = "Synth", std::string_view version = "1.2.0",
-                                  bool restart = false) {
+    vessik::InstallPlan synthPlan(std::string_view name = "Synth",
+                                  std::string_view version = "1.2.0", bool restart = false) {
         const fs::path package = downloads() / (std::string(name) + ".pkg");
         writePluginPackage(package, std::string(name) + ".vst3", version, restart);
         return packagePlan(package, std::string(name),
@@ -115,8 +115,8 @@ TEST_F(RunnerPackages, ChoiceIdentifiersBecomeSelectedChoiceChanges) {
     ASSERT_EQ(calls[0].size(), 6u);
     EXPECT_EQ(calls[0][4], "-applyChoiceChangesXML");
     EXPECT_EQ(fs::path(calls[0][5]).filename(), "choices.plist");
-    EXPECT_TRUE(fs::path(calls[0][5]).parent_path().filename().string().starts_with(
-        "bramlet-choices-"));
+    EXPECT_TRUE(
+        fs::path(calls[0][5]).parent_path().filename().string().starts_with("bramlet-choices-"));
     EXPECT_TRUE(fs::exists(installed("Synth")));
 }
 
@@ -200,7 +200,8 @@ TEST_F(RunnerPackages, SwappingThePackageAfterTheCheckChangesNothingInstalled) {
     run.mac().setFaults("installer", R"({"delayMs": 1500})");
     StartedRunner runner = run.startInstall(run.writeManifest(manifestWith({plan})));
     ASSERT_TRUE(waitForEvent(run, [](const auto& e) { return e.kind == Kind::planStarted; }));
-    ASSERT_TRUE(waitForEvent(run, [&](const auto&) { return run.mac().callCount("installer") == 1; }));
+    ASSERT_TRUE(
+        waitForEvent(run, [&](const auto&) { return run.mac().callCount("installer") == 1; }));
     writePluginPackage(plan.packagePath, "Synth.vst3", "6.6.6");
     EXPECT_EQ(runner.wait(), 0);
     EXPECT_EQ(vessik::Versioning::infoPlistValue(installed("Synth"), "CFBundleShortVersionString"),

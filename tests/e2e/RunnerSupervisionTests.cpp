@@ -93,8 +93,8 @@ TEST_F(RunnerSupervision, AFailingMiddlePlanEndsTheBatchWithTheCompletedOnes) {
 TEST_F(RunnerSupervision, HeartbeatsAndOneLongRunNoticeWhileTheInstallerRuns) {
     run.mac().setFaults("installer", R"({"delayMs": 3600})");
     const auto synth = plan("Synth");
-    const ToolRun result = run.runInstall(run.writeManifest(manifestWith({synth}, 1)),
-                                          {.heartbeatSeconds = 1});
+    const ToolRun result =
+        run.runInstall(run.writeManifest(manifestWith({synth}, 1)), {.heartbeatSeconds = 1});
     EXPECT_EQ(result.status, 0) << result.err;
     std::vector<std::string> supervision;
     for (const auto& event : run.events()) {
@@ -126,9 +126,9 @@ TEST_F(RunnerSupervision, HeartbeatsAndOneLongRunNoticeWhileTheInstallerRuns) {
 
 TEST_F(RunnerSupervision, AnInstallerThatEndsAtOnceGetsNoSupervisionEvents) {
     const auto synth = plan("Synth");
-    EXPECT_EQ(run.runInstall(run.writeManifest(manifestWith({synth}, 0)), {.heartbeatSeconds = 1})
-                  .status,
-              0);
+    EXPECT_EQ(
+        run.runInstall(run.writeManifest(manifestWith({synth}, 0)), {.heartbeatSeconds = 1}).status,
+        0);
     for (const auto& event : run.events()) {
         EXPECT_NE(event.kind, Kind::heartbeat);
         EXPECT_NE(event.kind, Kind::stopAcknowledged);
@@ -143,7 +143,8 @@ TEST_F(RunnerSupervision, SignalsToTheRunnerDuringAnInstallerChangeNothing) {
     const auto synth = plan("Synth");
     StartedRunner runner = run.startInstall(run.writeManifest(manifestWith({synth})));
     ASSERT_TRUE(waitForEvent(run, [](const auto& e) { return e.kind == Kind::planStarted; }));
-    ASSERT_TRUE(waitForEvent(run, [&](const auto&) { return run.mac().callCount("installer") == 1; }));
+    ASSERT_TRUE(
+        waitForEvent(run, [&](const auto&) { return run.mac().callCount("installer") == 1; }));
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         EXPECT_EQ(::kill(runner.pid(), signal), 0);
     }

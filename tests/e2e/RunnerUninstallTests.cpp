@@ -1,8 +1,9 @@
 // Uninstall mode as a black box: system bundles moved into the dated backup folder, and every
 // refusal that ends the run before a bundle that should stay is touched.
 #include "Vessik/base/PluginConstants.hpp"
-#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
+
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"

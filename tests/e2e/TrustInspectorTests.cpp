@@ -2,6 +2,7 @@
 // packages signed and notarized by it, and tool answers forced through fault settings where a
 // real tool's report takes a shape our fixtures cannot produce.
 #include "Vessik/inspection/TrustInspector.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MacRoot.hpp"

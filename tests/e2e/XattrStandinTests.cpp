@@ -1,6 +1,7 @@
 // The xattr stand-in: "-drs com.apple.quarantine" removes the attribute through a whole tree
 // without following links, and the real tool's refusals.
 #include "standins/xattr/AttributeName.hpp"
+
 #include "tests/support/StandinTesting.hpp"
 
 #include <gtest/gtest.h>

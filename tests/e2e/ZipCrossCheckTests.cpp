@@ -1,8 +1,9 @@
 // Our ZIP writer and reader against independent tools: Info-ZIP's zip, unzip and zipinfo, and
 // Python's zipfile. Archives we write must read back in them; archives they write must inspect
 // to the same total and extract to the same tree through the ditto stand-in.
-#include "Vessik/base/Subprocess.hpp"
 #include "Vessik/archive/ZipArchive.hpp"
+#include "Vessik/base/Subprocess.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ZipWriter.hpp"
 

@@ -2,6 +2,7 @@
 // after the free-space test.
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/archive/ZipArchive.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
 #include "tests/support/ZipWriter.hpp"

@@ -1,13 +1,13 @@
 #include "tests/support/LooseBundleFixture.hpp"
 
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/Uuid.hpp"
+#include "Vessik/base/Versioning.hpp"
+#include "Vessik/inspection/LooseBundleInspector.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MachOBytes.hpp"
-
-#include "Vessik/base/Hashing.hpp"
-#include "Vessik/inspection/LooseBundleInspector.hpp"
-#include "Vessik/base/Uuid.hpp"
-#include "Vessik/base/Versioning.hpp"
 
 #include <set>
 #include <stdexcept>

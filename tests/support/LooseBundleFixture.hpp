@@ -3,10 +3,10 @@
 // as a vendor left it, and the plan the preview makes of a dropped bundle.
 #pragma once
 
-#include "tests/support/TestCA.hpp"
-
 #include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
+
+#include "tests/support/TestCA.hpp"
 
 #include <filesystem>
 #include <functional>

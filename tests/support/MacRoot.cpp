@@ -2,24 +2,27 @@
 
 #include "Vessik/base/Platform.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace bramlet::test {
 namespace fs = std::filesystem;
 
 const StandinTool standinTools[11] = {
-    {"installer", "/usr/sbin/installer"}, {"pkgutil", "/usr/sbin/pkgutil"},
-    {"spctl", "/usr/sbin/spctl"},         {"hdiutil", "/usr/bin/hdiutil"},
-    {"ditto", "/usr/bin/ditto"},          {"codesign", "/usr/bin/codesign"},
-    {"xattr", "/usr/bin/xattr"},          {"chown", "/usr/sbin/chown"},
-    {"chmod", "/bin/chmod"},              {"mv", "/bin/mv"},
+    {"installer", "/usr/sbin/installer"},
+    {"pkgutil", "/usr/sbin/pkgutil"},
+    {"spctl", "/usr/sbin/spctl"},
+    {"hdiutil", "/usr/bin/hdiutil"},
+    {"ditto", "/usr/bin/ditto"},
+    {"codesign", "/usr/bin/codesign"},
+    {"xattr", "/usr/bin/xattr"},
+    {"chown", "/usr/sbin/chown"},
+    {"chmod", "/bin/chmod"},
+    {"mv", "/bin/mv"},
     {"osascript", "/usr/bin/osascript"},
 };
 
@@ -38,7 +41,7 @@ void restoreEnv(const char* name, const std::optional<std::string>& value) {
     }
 }
 
-}  // namespace
+} // namespace
 
 MacRoot::MacRoot(std::string_view userName) {
     std::string pattern = (fs::temp_directory_path() / "bramlet-macroot-XXXXXX").string();
@@ -88,7 +91,9 @@ fs::path MacRoot::home() const {
     return root_ / "Users";
 }
 
-fs::path MacRoot::tmp() const { return root_ / "private/tmp"; }
+fs::path MacRoot::tmp() const {
+    return root_ / "private/tmp";
+}
 
 fs::path MacRoot::path(std::string_view macosAbsolutePath) const {
     std::string rel(macosAbsolutePath);
@@ -142,4 +147,4 @@ std::string readFile(const fs::path& path) {
     return out.str();
 }
 
-}  // namespace bramlet::test
+} // namespace bramlet::test

@@ -49,4 +49,4 @@ extern const StandinTool standinTools[11];
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string readFile(const std::filesystem::path& path);
 
-}  // namespace bramlet::test
+} // namespace bramlet::test

@@ -2,8 +2,9 @@
 
 #include "Vessik/base/Dates.hpp"
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "Vessik/base/Uuid.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
+
 #include "tests/support/PackageBuilder.hpp"
 #include "tests/support/StandinTesting.hpp"
 

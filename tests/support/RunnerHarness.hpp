@@ -8,6 +8,7 @@
 #include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/RunnerEvent.hpp"
 #include "Vessik/model/RunnerManifest.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ToolRun.hpp"
 

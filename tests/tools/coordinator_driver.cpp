@@ -6,8 +6,9 @@
 // printed as a line {"afterMs":…,"event":<event line>} the moment it arrives, and the end as
 // {"status":…} or {"error":…}. With --stop-on the main thread asks for a stop as soon as an
 // event whose message contains the text has arrived, as the batch screen's stop button would.
-#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
+
+#include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <chrono>
 #include <condition_variable>

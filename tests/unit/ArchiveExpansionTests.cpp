@@ -1,6 +1,7 @@
 // The second pass: archives opened layer by layer, with display paths, notes and refusals.
 #include "Vessik/archive/ArchiveScanner.hpp"
 #include "Vessik/archive/ArchiveSession.hpp"
+
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"

@@ -1,5 +1,6 @@
 // The first pass over dropped items: what becomes a candidate, what is noted, what is set aside.
 #include "Vessik/archive/ArchiveScanner.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>

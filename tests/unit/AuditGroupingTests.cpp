@@ -1,8 +1,8 @@
 // Grouping the copies found on disk into plug-ins: the grouping key, the representative, vendor
 // names, the order of the copies, duplicate warnings, the architecture summary and the version
 // shown.
-#include "Vessik/audit/internal/AuditSteps.hpp"
 #include "Vessik/audit/VendorDirectory.hpp"
+#include "Vessik/audit/internal/AuditSteps.hpp"
 
 #include <gtest/gtest.h>
 

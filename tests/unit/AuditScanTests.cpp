@@ -1,9 +1,10 @@
 // The installed-plug-in scan on a simulated Mac: which folders the walk enters, what one bundle
 // reads as, sizes and dates, hostile bundles that must not stall it, and user folders that are
 // the system folders.
-#include "Vessik/audit/internal/AuditSteps.hpp"
 #include "Vessik/audit/PluginAuditor.hpp"
 #include "Vessik/audit/VendorDirectory.hpp"
+#include "Vessik/audit/internal/AuditSteps.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/MachOBytes.hpp"

@@ -1,4 +1,5 @@
 #include "Vessik/batch/BatchReport.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/archive/DiskImage.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 

@@ -1,4 +1,5 @@
 #include "Vessik/base/Hashing.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
 

@@ -1,7 +1,8 @@
+#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/model/BatchPreview.hpp"
 #include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/protocol/PlanJson.hpp"
-#include "Vessik/base/PluginProblem.hpp"
+
 #include "tests/support/PlanSamples.hpp"
 
 #include <functional>

@@ -1,5 +1,6 @@
-#include "Vessik/inspection/InstallVerification.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/InstallVerification.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 

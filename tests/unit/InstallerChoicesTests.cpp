@@ -1,6 +1,7 @@
-#include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/PropertyList.hpp"
+#include "Vessik/inspection/InstallerChoices.hpp"
+
 #include "tests/support/ProblemOf.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 // The inventory files: each format's exact bytes for no, one and three plug-ins (names with
 // commas, quotes, bars, line feeds and carriage returns), the format enumeration, and the
 // file-size texts of the Markdown table.
-#include "Vessik/base/ByteCountText.hpp"
 #include "Vessik/audit/PluginAuditor.hpp"
+#include "Vessik/base/ByteCountText.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <cstdlib>

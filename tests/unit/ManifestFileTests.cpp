@@ -1,4 +1,5 @@
 #include "Vessik/protocol/ManifestFile.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <cctype>

@@ -1,9 +1,9 @@
 #include "runner/PackageCopy.hpp"
 
-#include "tests/support/MacRoot.hpp"
-
 #include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+
+#include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

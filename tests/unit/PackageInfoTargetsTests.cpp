@@ -1,4 +1,5 @@
 #include "Vessik/inspection/PackageInfoTargets.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"

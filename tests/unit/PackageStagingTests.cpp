@@ -1,10 +1,11 @@
 // Staging copies of packages for the runner, and the runner's choice of what to read.
-#include "Vessik/inspection/PackageInspector.hpp"
-#include "Vessik/batch/PackageStaging.hpp"
 #include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/batch/PackageStaging.hpp"
+#include "Vessik/inspection/PackageInspector.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <cstdlib>

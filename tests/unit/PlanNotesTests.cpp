@@ -1,5 +1,5 @@
-#include "Vessik/inspection/PlanNotes.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/inspection/PlanNotes.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

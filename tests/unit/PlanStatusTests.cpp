@@ -1,6 +1,6 @@
-#include "Vessik/protocol/PlanJson.hpp"
-#include "Vessik/model/PlanStatus.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/model/PlanStatus.hpp"
+#include "Vessik/protocol/PlanJson.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "Vessik/base/Platform.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -29,4 +30,4 @@ TEST(Platform, FreshMacRootsAreDistinctAndRemovedAfterUse) {
     EXPECT_FALSE(fs::exists(first));
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,7 @@
 #include "Vessik/base/PathText.hpp"
-#include "Vessik/model/PlugInFormat.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "Vessik/base/PluginConstants.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <clocale>

@@ -1,11 +1,13 @@
 // The coordinator's own side of a privileged run, with the script runner replaced by a shell
 // script that records what it was handed and then fails as a prompt nobody approved.
-#include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/PluginProblem.hpp"
-#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
 #include "app/coordinator/PrivilegedLaunch.hpp"
 #include "app/coordinator/ShellQuoting.hpp"
+
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/StandinTesting.hpp"
 

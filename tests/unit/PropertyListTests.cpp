@@ -1,5 +1,6 @@
 #include "Vessik/base/InfoPlist.hpp"
 #include "Vessik/base/PropertyList.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 
 #include <cstdint>

@@ -1,7 +1,8 @@
-#include "Vessik/protocol/EventFile.hpp"
-#include "Vessik/protocol/RunnerProtocol.hpp"
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/protocol/EventFile.hpp"
+#include "Vessik/protocol/RunnerProtocol.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <fstream>

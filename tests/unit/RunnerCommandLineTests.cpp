@@ -13,8 +13,10 @@ TEST(RunnerOptions, PairsWordsAndSkipsBareOnes) {
 }
 
 TEST(RunnerOptions, UninstallModeNeedsItsThreeOptions) {
-    const OptionTable both{{"--manifest", "m"},  {"--manifest-sha256", "d"},
-                           {"--events", "e"},    {"--stop-file", "s"},
+    const OptionTable both{{"--manifest", "m"},
+                           {"--manifest-sha256", "d"},
+                           {"--events", "e"},
+                           {"--stop-file", "s"},
                            {"--uninstall-manifest", "u"}};
     const RunnerMode uninstallMode = chooseMode(both);
     const auto* uninstall = std::get_if<UninstallOptions>(&uninstallMode);

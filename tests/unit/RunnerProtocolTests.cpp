@@ -1,5 +1,6 @@
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"
+
 #include "tests/support/PlanSamples.hpp"
 
 #include <functional>

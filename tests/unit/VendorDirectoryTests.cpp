@@ -1,9 +1,10 @@
 // The vendor directory: prefix look-up rules, reading the vendor list, and the resource bundle
 // that ships it.
 #include "Vessik/audit/AuditJson.hpp"
+#include "Vessik/audit/VendorDirectory.hpp"
 #include "Vessik/base/ResourceBundle.hpp"
 #include "Vessik/base/Subprocess.hpp"
-#include "Vessik/audit/VendorDirectory.hpp"
+
 #include "tests/support/MacRoot.hpp"
 
 #include <csignal>
@@ -41,12 +42,16 @@ TEST(VendorDirectory, LongestPrefixWinsAndTiesGoToTheEarlierEntry) {
     });
     const std::pair<std::optional<std::string_view>, std::optional<std::string>> cases[] = {
         {"com.abc.synth.pro", "B"}, // longer than A's prefix; B's comes before C's
-        {"com.abc.fx", "A"},         {"COM.ABC.FX", "A"}, // compared lower-cased
-        {"com.abcd.x", "A"},                              // a plain text prefix, no dot boundary
-        {"org.same.tool", "C"},                           // equally long: the earlier vendor
-        {"org.same", "C"},           {"com.ab", std::nullopt}, // the prefix is longer than the
-                                                               // identifier
-        {"net.other", std::nullopt}, {"", std::nullopt},       {std::nullopt, std::nullopt},
+        {"com.abc.fx", "A"},
+        {"COM.ABC.FX", "A"},    // compared lower-cased
+        {"com.abcd.x", "A"},    // a plain text prefix, no dot boundary
+        {"org.same.tool", "C"}, // equally long: the earlier vendor
+        {"org.same", "C"},
+        {"com.ab", std::nullopt}, // the prefix is longer than the
+                                  // identifier
+        {"net.other", std::nullopt},
+        {"", std::nullopt},
+        {std::nullopt, std::nullopt},
     };
     for (const auto& [bundleID, expected] : cases) {
         SCOPED_TRACE(bundleID.value_or("<absent>"));

@@ -1,4 +1,5 @@
 #include "Vessik/base/Versioning.hpp"
+
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 

@@ -1,5 +1,6 @@
-#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/archive/XARReader.hpp"
+#include "Vessik/base/PluginProblem.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/XarWriter.hpp"
 

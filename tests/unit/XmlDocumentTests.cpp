@@ -25,11 +25,11 @@ std::vector<std::string> names(const std::vector<XmlElement>& elements) {
 }
 
 TEST(XmlDocument, ReadsElementsAttributesAndText) {
-    XmlDocument doc =
-        XmlDocument::parse("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY who \"plug&#45;in\">]>\n"
-                           "<r a=\"1\" empty=\"\" x:q=\"ns\" xmlns:x=\"urn:x\" amp=\"a&amp;b&#38;c&lt;&who;\">"
-                           "<b id=\"1\">one <![CDATA[<two>]]> <i>three</i> &amp; &who;</b>"
-                           "<!-- skipped --><c/><b id=\"2\"/></r>");
+    XmlDocument doc = XmlDocument::parse(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY who \"plug&#45;in\">]>\n"
+        "<r a=\"1\" empty=\"\" x:q=\"ns\" xmlns:x=\"urn:x\" amp=\"a&amp;b&#38;c&lt;&who;\">"
+        "<b id=\"1\">one <![CDATA[<two>]]> <i>three</i> &amp; &who;</b>"
+        "<!-- skipped --><c/><b id=\"2\"/></r>");
     XmlElement root = doc.root();
     EXPECT_EQ(root.name(), "r");
     EXPECT_EQ(root.attribute("a"), "1");

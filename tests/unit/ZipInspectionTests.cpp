@@ -1,6 +1,7 @@
+#include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/PluginProblem.hpp"
-#include "Vessik/archive/ZipArchive.hpp"
+
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ZipWriter.hpp"
 

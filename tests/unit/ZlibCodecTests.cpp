@@ -1,5 +1,6 @@
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/ZlibCodec.hpp"
+
 #include "tests/support/XarWriter.hpp"
 
 #include <gtest/gtest.h>

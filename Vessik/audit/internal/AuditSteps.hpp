@@ -2,8 +2,8 @@
 // the folder walk, the reading of one bundle, and the grouping of the bundles into plug-ins.
 #pragma once
 
-#include "Vessik/model/AuditModels.hpp"
 #include "Vessik/audit/PluginAuditor.hpp"
+#include "Vessik/model/AuditModels.hpp"
 
 #include <filesystem>
 #include <optional>
