@@ -1,0 +1,59 @@
+#include "app/models/Observable.hpp"
+#include "app/models/ThreadWorker.hpp"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bramlet {
+namespace {
+
+class Sample : public Observable {
+public:
+    Published<int> count{*this, "count", 0};
+    Published<std::vector<std::string>> lines{*this, "lines"};
+};
+
+TEST(Published, AnnouncesOnceBeforeEachRealChange) {
+    Sample sample;
+    std::vector<std::string> seen;
+    QObject::connect(&sample, &Observable::willChange, [&](const char* property) {
+        seen.push_back(std::string(property) + "=" + std::to_string(sample.count()));
+    });
+
+    EXPECT_FALSE(sample.count.set(0));
+    EXPECT_TRUE(sample.count.set(2));
+    EXPECT_FALSE(sample.count.set(2));
+    EXPECT_TRUE(sample.lines.update([](auto& lines) { lines.push_back("a"); }));
+    EXPECT_FALSE(sample.lines.update([](auto&) {}));
+
+    // The announcement comes while the old value is still in place.
+    EXPECT_EQ(seen, (std::vector<std::string>{"count=0", "lines=2"}));
+    EXPECT_EQ(sample.lines(), std::vector<std::string>{"a"});
+}
+
+TEST(ThreadWorker, RunsJobsInOrderOffTheCallerAndFinishesThemBeforeItEnds) {
+    std::mutex lock;
+    std::vector<int> order;
+    std::thread::id jobThread;
+    {
+        ThreadWorker worker;
+        for (int i = 0; i < 50; ++i) {
+            worker.submit([&, i] {
+                std::lock_guard guard(lock);
+                jobThread = std::this_thread::get_id();
+                order.push_back(i);
+            });
+        }
+    }
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(order[i], i);
+    }
+    EXPECT_NE(jobThread, std::this_thread::get_id());
+}
+
+} // namespace
+} // namespace bramlet
