@@ -10,7 +10,7 @@
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/TextLines.hpp"
-#include "Vessik/batch/BatchReport.hpp"
+#include "Vessik/batch/BatchSummary.hpp"
 #include "Vessik/inspection/CrossPlanConflicts.hpp"
 #include "Vessik/inspection/LooseBundleInspector.hpp"
 #include "Vessik/inspection/PackageInspection.hpp"
@@ -153,58 +153,6 @@ void removeConflicts(ScanState& state) {
                   [&](const InstallPlan& plan) { return leaving.contains(plan.sourceItemName); });
 }
 
-std::int64_t countInstalls(const std::vector<InstallPlan>& plans) {
-    return std::count_if(plans.begin(), plans.end(), [](const InstallPlan& plan) {
-        return plan.bundles.empty() ||
-               std::any_of(plan.bundles.begin(), plan.bundles.end(),
-                           [](const BundleTarget& bundle) { return bundle.selected != false; });
-    });
-}
-
-std::size_t countVersionsToCheck(const std::vector<InstallPlan>& plans) {
-    std::set<std::string> paths;
-    for (const InstallPlan& plan : plans) {
-        for (const BundleTarget& bundle : plan.bundles) {
-            if (bundle.selected != false) {
-                paths.insert(Text::lowercased(bundle.path));
-            }
-        }
-    }
-    return paths.size();
-}
-
-void logSummary(const BatchPreview& preview, BatchLog& log) {
-    appendLog("\nSummary", log);
-    appendLog("  " + std::to_string(countInstalls(preview.plans)) +
-                  " install(s) before skipping up-to-date items, " +
-                  std::to_string(countVersionsToCheck(preview.plans)) +
-                  " plugin version(s) to check, " + std::to_string(preview.flagged.size()) +
-                  " file(s) needing attention",
-              log);
-    if (preview.estimatedInstallBytes >= 1) {
-        appendLog("  Up to " + formatGigabytes(preview.estimatedInstallBytes) + " to install, " +
-                      formatGigabytes(preview.freeDiskBytes) + " free",
-                  log);
-    }
-    if (preview.mayNotFit()) {
-        appendLog("  WARNING — this may not fit on your startup disk.", log);
-    }
-    for (const FlaggedItem& item : preview.flagged) {
-        appendLog("  Needs attention — " + item.name + ": " + item.reason, log);
-    }
-    for (const SkippedUninstaller& skipped : preview.skippedUninstallers) {
-        appendLog("  Skipped as a possible uninstaller — " + skipped.label, log);
-    }
-    if (!preview.outstandingFindings.empty()) {
-        appendLog("  Not updated by these installers (" +
-                      std::to_string(preview.outstandingFindings.size()) + " item(s)):",
-                  log);
-        for (const Finding& finding : preview.outstandingFindings) {
-            appendLog("    " + findingLine(finding, true), log);
-        }
-    }
-}
-
 std::int64_t freeSpaceOfStartupDisk() {
     try {
         return ArchiveScanner::availableCapacity(Platform::macPath("/"));
@@ -284,7 +232,9 @@ BatchPreview buildPreview(const std::vector<fs::path>& inputs,
     preview.outstandingFindings =
         PackageInspector::outstandingFindings(preview.plans, preview.plans);
     preview.skippedUninstallers = context.skippedUninstallers;
-    logSummary(preview, log);
+    for (const std::string& line : summaryLines(preview)) {
+        appendLog(line, log);
+    }
     preview.scannedAt = Date::now();
     preview.logLines = log.takeLines();
     return preview;

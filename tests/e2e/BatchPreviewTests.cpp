@@ -210,6 +210,46 @@ TEST_F(SampleMacPreview, IdenticalPackageIsPlannedOnce) {
     EXPECT_TRUE(result.logLines[0].ends_with("   2 dropped items   2 input(s)"));
 }
 
+// Two copies inside one input make one plan: the second is skipped, not a conflict with itself.
+TEST_F(SampleMacPreview, IdenticalPackagesInsideOneInputArePlannedOnce) {
+    const std::string keys = readFile(installers / std::string(SampleMac::keysPackageA));
+    const fs::path image = mac.home() / "Twice.dmg";
+    DiskImageBuilder()
+        .file("Twice", "A Keys.pkg", keys)
+        .file("Twice", "B Keys.pkg", keys)
+        .write(image);
+
+    const BatchPreview result = preview({image});
+
+    ASSERT_EQ(result.plans.size(), 1u);
+    EXPECT_EQ(result.plans[0].label, "Twice.dmg → A Keys.pkg");
+    EXPECT_TRUE(result.flagged.empty());
+    const auto skip =
+        std::find(result.logLines.begin(), result.logLines.end(), "  Skipping identical package.");
+    ASSERT_NE(skip, result.logLines.end());
+    EXPECT_EQ(*std::prev(skip), "\nTwice.dmg → B Keys.pkg");
+    EXPECT_EQ(mac.callCount("pkgutil"), 1) << "the copy is never signature-tested";
+}
+
+// Dropped items that are not used are listed once, before the scan's header line.
+TEST_F(SampleMacPreview, UnhandledItemsAreListedFirst) {
+    const fs::path synth = installers / std::string(SampleMac::synthPackage);
+    const fs::path notes = mac.home() / "Read Me.txt";
+    writeFile(notes, "hello");
+    const fs::path link = mac.home() / "Link.pkg";
+    fs::create_symlink(synth, link);
+
+    const BatchPreview result = preview({synth, notes, link});
+
+    EXPECT_EQ(result.unhandledItems,
+              (std::vector<std::string>{"Link.pkg (symlink, skipped)", "Read Me.txt"}));
+    ASSERT_GE(result.logLines.size(), 2u);
+    EXPECT_EQ(result.logLines[0], "Not handled — Link.pkg (symlink, skipped), Read Me.txt");
+    EXPECT_TRUE(result.logLines[1].ends_with("   3 dropped items   1 input(s)"))
+        << result.logLines[1];
+    EXPECT_EQ(result.plans.size(), 1u);
+}
+
 // A copy skipped as identical to a plan that later leaves the preview in a conflict is flagged
 // with that conflict, not lost.
 TEST_F(SampleMacPreview, SkippedCopyOfAConflictingPlanIsFlaggedToo) {
