@@ -17,9 +17,9 @@ using bramlet::bench::bestSeconds;
 
 int main() {
     bramlet::test::MacRoot mac;
-    constexpr int kEntries = 100000;
+    constexpr int entryCount = 100000;
     bramlet::test::ZipWriter zip;
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < entryCount; ++i) {
         char name[96];
         std::snprintf(name, sizeof name,
                       "Suite Installer/Contents/Resources/Part %03d/Item %05d.bin", i / 1000, i);
@@ -41,11 +41,11 @@ int main() {
                                 {"-c", "exec /usr/bin/zipinfo -1 \"$0\" >/dev/null", path.string()},
                                 300, environment);
     });
-    if (listed != kEntries + 1) {
-        std::fprintf(stderr, "zipinfo listed %zu entries, expected %d\n", listed, kEntries + 1);
+    if (listed != entryCount + 1) {
+        std::fprintf(stderr, "zipinfo listed %zu entries, expected %d\n", listed, entryCount + 1);
         return 1;
     }
-    std::printf("zip_directory: %d entries, total %lld bytes\n", kEntries + 1,
+    std::printf("zip_directory: %d entries, total %lld bytes\n", entryCount + 1,
                 static_cast<long long>(total));
     std::printf("  inspectZip   %.2f ms\n  zipinfo -1   %.2f ms\n  ratio        %.2fx\n",
                 ours * 1000, peer * 1000, peer / ours);

@@ -19,28 +19,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t zip64EndSignature = 0x06064b50;
+constexpr std::uint32_t centralSignature = 0x02014b50;
+constexpr std::uint32_t localSignature = 0x04034b50;
 
-constexpr std::uint64_t kEndRecordSize = 22;
-constexpr std::uint64_t kLocatorSize = 20;
-constexpr std::uint64_t kZip64EndReadSize = 56;
-constexpr std::uint64_t kCentralHeaderSize = 46;
-constexpr std::uint64_t kLocalHeaderSize = 30;
-constexpr std::uint64_t kLongestTail = kEndRecordSize + 65535; // the longest possible comment
-constexpr std::uint64_t kLargestDirectory = 134217728;
-constexpr std::uint64_t kLinkSizeLimit = 1024;
-constexpr std::uint64_t kLinkStoredLimit = 4096;
-constexpr std::size_t kLinkInflatedLimit = 2048;
-constexpr std::uint32_t kNeedsZip64 = 0xFFFFFFFF;
-constexpr std::uint64_t kLargestSigned = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t endRecordSize = 22;
+constexpr std::uint64_t locatorSize = 20;
+constexpr std::uint64_t zip64EndReadSize = 56;
+constexpr std::uint64_t centralHeaderSize = 46;
+constexpr std::uint64_t localHeaderSize = 30;
+constexpr std::uint64_t longestTail = endRecordSize + 65535; // the longest possible comment
+constexpr std::uint64_t largestDirectory = 134217728;
+constexpr std::uint64_t linkSizeLimit = 1024;
+constexpr std::uint64_t linkStoredLimit = 4096;
+constexpr std::size_t linkInflatedLimit = 2048;
+constexpr std::uint32_t needsZip64 = 0xFFFFFFFF;
+constexpr std::uint64_t largestSigned = std::numeric_limits<std::int64_t>::max();
 
-constexpr const char* kUnsafePath = "ZIP contains an unsafe path. Inspect manually.";
-constexpr const char* kLinkElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
-constexpr const char* kUnreadableLink = "ZIP contains an unreadable link entry. Inspect manually.";
+constexpr const char* unsafePath = "ZIP contains an unsafe path. Inspect manually.";
+constexpr const char* linkElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
+constexpr const char* unreadableLink = "ZIP contains an unreadable link entry. Inspect manually.";
 
 std::uint16_t le16(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -64,10 +64,10 @@ std::uint64_t le64(const char* p) {
 // into a negative one.
 std::string readAt(int fd, std::uint64_t offset, std::uint64_t count) {
     std::string bytes;
-    if (offset > kLargestSigned) {
+    if (offset > largestSigned) {
         return bytes;
     }
-    count = std::min(count, kLargestSigned - offset);
+    count = std::min(count, largestSigned - offset);
     bytes.resize(count);
     std::uint64_t done = 0;
     while (done < count) {
@@ -215,16 +215,16 @@ struct Directory {
 // Finds the end record in the file's tail and reads the directory's place from it, from the
 // ZIP64 record when the end record asks for one and a locator leads to it.
 Directory locateDirectory(int fd, std::uint64_t fileSize) {
-    const std::uint64_t tailLength = std::min(fileSize, kLongestTail);
+    const std::uint64_t tailLength = std::min(fileSize, longestTail);
     const std::uint64_t tailStart = fileSize - tailLength;
     const std::string tail = readAt(fd, tailStart, tailLength);
-    if (tail.size() < kEndRecordSize) {
+    if (tail.size() < endRecordSize) {
         throw PluginProblem("Could not read ZIP directory.");
     }
     std::optional<std::size_t> found;
-    for (std::size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
-        if (le32(&tail[i]) == kEndSignature &&
-            i + kEndRecordSize + le16(&tail[i + 20]) == tail.size()) {
+    for (std::size_t i = tail.size() - endRecordSize + 1; i-- > 0;) {
+        if (le32(&tail[i]) == endSignature &&
+            i + endRecordSize + le16(&tail[i + 20]) == tail.size()) {
             found = i;
             break;
         }
@@ -236,12 +236,12 @@ Directory locateDirectory(int fd, std::uint64_t fileSize) {
     const std::uint64_t endOffset = tailStart + *found;
     const std::uint16_t totalEntries = le16(end + 10);
     Directory directory{le32(end + 12), le32(end + 16)};
-    if (endOffset >= kLocatorSize && (totalEntries == 0xFFFF || directory.size == kNeedsZip64 ||
-                                      directory.offset == kNeedsZip64)) {
-        const std::string locator = readAt(fd, endOffset - kLocatorSize, kLocatorSize);
-        if (locator.size() == kLocatorSize && le32(locator.data()) == kZip64LocatorSignature) {
-            const std::string record = readAt(fd, le64(&locator[8]), kZip64EndReadSize);
-            if (record.size() == kZip64EndReadSize && le32(record.data()) == kZip64EndSignature) {
+    if (endOffset >= locatorSize && (totalEntries == 0xFFFF || directory.size == needsZip64 ||
+                                     directory.offset == needsZip64)) {
+        const std::string locator = readAt(fd, endOffset - locatorSize, locatorSize);
+        if (locator.size() == locatorSize && le32(locator.data()) == zip64LocatorSignature) {
+            const std::string record = readAt(fd, le64(&locator[8]), zip64EndReadSize);
+            if (record.size() == zip64EndReadSize && le32(record.data()) == zip64EndSignature) {
                 directory = {le64(&record[40]), le64(&record[48])};
             }
         }
@@ -271,7 +271,7 @@ void readZip64Extra(CentralEntry& entry, std::string_view extra) {
             std::string_view block = extra.substr(at + 4, size);
             for (std::uint64_t* field :
                  {&entry.uncompressedSize, &entry.compressedSize, &entry.localHeaderOffset}) {
-                if (*field == kNeedsZip64 && block.size() >= 8) {
+                if (*field == needsZip64 && block.size() >= 8) {
                     *field = le64(block.data());
                     block.remove_prefix(8);
                 }
@@ -296,24 +296,24 @@ std::vector<std::string> zipPathComponents(std::string_view path) {
 
 std::string readZipLinkTarget(const FileDescriptor& file, std::uint64_t localHeaderOffset,
                               std::uint64_t compressedSize, std::uint16_t method) {
-    const std::string header = readAt(file.get(), localHeaderOffset, kLocalHeaderSize);
-    if (header.size() != kLocalHeaderSize || le32(header.data()) != kLocalSignature) {
-        throw PluginProblem(kUnreadableLink);
+    const std::string header = readAt(file.get(), localHeaderOffset, localHeaderSize);
+    if (header.size() != localHeaderSize || le32(header.data()) != localSignature) {
+        throw PluginProblem(unreadableLink);
     }
-    const std::uint64_t skip = kLocalHeaderSize + le16(&header[26]) + le16(&header[28]);
+    const std::uint64_t skip = localHeaderSize + le16(&header[26]) + le16(&header[28]);
     if (localHeaderOffset > std::numeric_limits<std::uint64_t>::max() - skip) {
-        throw PluginProblem(kUnreadableLink);
+        throw PluginProblem(unreadableLink);
     }
-    if (compressedSize > kLinkStoredLimit) {
-        throw PluginProblem(kUnreadableLink);
+    if (compressedSize > linkStoredLimit) {
+        throw PluginProblem(unreadableLink);
     }
     const std::string stored = readAt(file.get(), localHeaderOffset + skip, compressedSize);
     if (stored.size() != compressedSize) {
-        throw PluginProblem(kUnreadableLink);
+        throw PluginProblem(unreadableLink);
     }
     if (method == 8) {
         return Text::decodeLossy(
-            ZlibCodec::decompress(stored, ZlibCodec::rawDeflateWindowBits, kLinkInflatedLimit));
+            ZlibCodec::decompress(stored, ZlibCodec::rawDeflateWindowBits, linkInflatedLimit));
     }
     if (method != 0) {
         throw PluginProblem("ZIP contains a link with unsupported compression. Inspect manually.");
@@ -328,11 +328,11 @@ std::int64_t inspectZip(const fs::path& zip) {
         throwPlatformError(errno, zip.string());
     }
     const auto fileSize = static_cast<std::uint64_t>(end);
-    if (fileSize < kEndRecordSize) {
+    if (fileSize < endRecordSize) {
         throw PluginProblem("ZIP archive is empty or invalid.");
     }
     const Directory place = locateDirectory(file.get(), fileSize);
-    if (place.size > kLargestDirectory || place.offset > fileSize ||
+    if (place.size > largestDirectory || place.offset > fileSize ||
         place.size > fileSize - place.offset) {
         throw PluginProblem("ZIP central directory is oversized or corrupt. Inspect manually.");
     }
@@ -348,17 +348,17 @@ std::int64_t inspectZip(const fs::path& zip) {
     LinkTree links;
     std::size_t at = 0;
     while (at < directory.size()) {
-        if (directory.size() - at < kCentralHeaderSize) {
+        if (directory.size() - at < centralHeaderSize) {
             throw PluginProblem("Truncated ZIP central directory.");
         }
         const char* h = &directory[at];
-        if (le32(h) != kCentralSignature) {
+        if (le32(h) != centralSignature) {
             throw PluginProblem("Invalid ZIP central directory entry.");
         }
         const std::size_t nameLength = le16(h + 28);
         const std::size_t extraLength = le16(h + 30);
         const std::size_t commentLength = le16(h + 32);
-        if (directory.size() - at - kCentralHeaderSize < nameLength + extraLength + commentLength) {
+        if (directory.size() - at - centralHeaderSize < nameLength + extraLength + commentLength) {
             throw PluginProblem("Truncated ZIP entry metadata.");
         }
         CentralEntry entry;
@@ -369,31 +369,31 @@ std::int64_t inspectZip(const fs::path& zip) {
         entry.externalAttributes = le32(h + 38);
         entry.localHeaderOffset = le32(h + 42);
         const std::string name =
-            Text::decodeLossy(std::string_view(h + kCentralHeaderSize, nameLength));
+            Text::decodeLossy(std::string_view(h + centralHeaderSize, nameLength));
         if (extraLength > 0 &&
-            (entry.compressedSize == kNeedsZip64 || entry.uncompressedSize == kNeedsZip64 ||
-             entry.localHeaderOffset == kNeedsZip64)) {
+            (entry.compressedSize == needsZip64 || entry.uncompressedSize == needsZip64 ||
+             entry.localHeaderOffset == needsZip64)) {
             readZip64Extra(entry,
-                           std::string_view(h + kCentralHeaderSize + nameLength, extraLength));
+                           std::string_view(h + centralHeaderSize + nameLength, extraLength));
         }
-        names.emplace_back(at + kCentralHeaderSize, nameLength);
-        at += kCentralHeaderSize + nameLength + extraLength + commentLength;
+        names.emplace_back(at + centralHeaderSize, nameLength);
+        at += centralHeaderSize + nameLength + extraLength + commentLength;
 
         if (isUnsafeName(name)) {
-            throw PluginProblem(kUnsafePath);
+            throw PluginProblem(unsafePath);
         }
         if (isLinkEntry(entry.externalAttributes)) {
-            if ((entry.flags & 1) || entry.uncompressedSize >= kLinkSizeLimit) {
-                throw PluginProblem(kLinkElsewhere);
+            if ((entry.flags & 1) || entry.uncompressedSize >= linkSizeLimit) {
+                throw PluginProblem(linkElsewhere);
             }
             const std::string target = readZipLinkTarget(file, entry.localHeaderOffset,
                                                          entry.compressedSize, entry.method);
             if (isUnsafeName(target)) {
-                throw PluginProblem(kLinkElsewhere);
+                throw PluginProblem(linkElsewhere);
             }
             links.add(Text::lowercased(joinedPath(name)));
         }
-        if (entry.uncompressedSize > kLargestSigned - static_cast<std::uint64_t>(total)) {
+        if (entry.uncompressedSize > largestSigned - static_cast<std::uint64_t>(total)) {
             throw PluginProblem("ZIP uncompressed size overflow. Inspect manually.");
         }
         total += static_cast<std::int64_t>(entry.uncompressedSize);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kExtractTimeoutSeconds = 900;
+constexpr double extractTimeoutSeconds = 900;
 
 std::int64_t clampedProduct(std::uint64_t blocks, std::uint64_t blockSize) {
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -65,7 +65,7 @@ fs::path extractZip(const fs::path& zip, ArchiveSession& session) {
     const fs::path folder = session.makeTemporaryDirectory("plugin-zip-");
     requireSpaceForZip(expanded, availableCapacity(folder));
     Subprocess::runChecked(PluginConstants::toolPath(PluginConstants::dittoPath),
-                           {"-x", "-k", zip.string(), folder.string()}, kExtractTimeoutSeconds);
+                           {"-x", "-k", zip.string(), folder.string()}, extractTimeoutSeconds);
     return folder;
 }
 

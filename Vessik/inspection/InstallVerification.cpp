@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kStep = "Check its version in your DAW or in Finder.";
+constexpr std::string_view versionCheckStep = "Check its version in your DAW or in Finder.";
 
 } // namespace
 
@@ -34,7 +34,7 @@ std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan&
                          .packageLabel = plan.label,
                          .targetVersion = "",
                          .reason = "The package lists no readable plugin versions.",
-                         .step = std::string(kStep)}}};
+                         .step = std::string(versionCheckStep)}}};
     }
 
     std::int64_t verified = 0;
@@ -68,7 +68,7 @@ std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan&
                     .reason = target.otherVersions.empty()
                                   ? "It was unclear whether the installer would select this format."
                                   : "The package offers several versions for this plugin.",
-                    .step = std::string(kStep)});
+                    .step = std::string(versionCheckStep)});
     }
     if (!failures.empty()) {
         throw PluginProblem("Installer finished but verification failed — " +

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kVersionKey = "CFBundleShortVersionString";
+constexpr std::string_view versionKey = "CFBundleShortVersionString";
 
 std::string joinedPaths(const std::vector<fs::path>& paths) {
     std::string out;
@@ -49,9 +49,9 @@ void recordUnchecked(InstallPlan& plan, PlugInFormat format, const std::string& 
     plan.bundles = {BundleTarget{
         .path = copy ? copy->string() : (systemFolder / name).string(),
         .format = format,
-        .targetVersion = Versioning::infoPlistValue(bundle, kVersionKey).value_or(""),
+        .targetVersion = Versioning::infoPlistValue(bundle, versionKey).value_or(""),
         .exists = copy.has_value(),
-        .currentVersion = copy ? Versioning::infoPlistValue(*copy, kVersionKey) : std::nullopt,
+        .currentVersion = copy ? Versioning::infoPlistValue(*copy, versionKey) : std::nullopt,
         .selected = false}};
 }
 
@@ -107,7 +107,7 @@ void inspectLooseBundle(InstallPlan& plan, const std::set<PlugInFormat>& enabled
         return;
     }
 
-    const std::optional<std::string> version = Versioning::infoPlistValue(bundle, kVersionKey);
+    const std::optional<std::string> version = Versioning::infoPlistValue(bundle, versionKey);
     if (!version) {
         throw PluginProblem("Cannot read the version of " + name + ". Inspect it manually.");
     }
@@ -137,7 +137,7 @@ void inspectLooseBundle(InstallPlan& plan, const std::set<PlugInFormat>& enabled
         .targetVersion = *version,
         .exists = location.exists,
         .currentVersion = location.exists
-                              ? Versioning::infoPlistValue(location.destination, kVersionKey)
+                              ? Versioning::infoPlistValue(location.destination, versionKey)
                               : std::nullopt,
         .selected = true}};
 

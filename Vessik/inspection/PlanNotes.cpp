@@ -14,7 +14,7 @@ namespace vessik::PackageInspector {
 
 namespace {
 
-constexpr std::string_view kVendorDefaults =
+constexpr std::string_view vendorDefaults =
     "Vendor defaults. No plugin versions listed, so check this one in your DAW.";
 
 std::string formatName(PlugInFormat format) {
@@ -80,8 +80,8 @@ void noteSelected(const BundleTarget& target, const LogSink& log,
 void appendPlanNotes(InstallPlan& plan, const std::set<PlugInFormat>& enabledFormats,
                      const LogSink& log) {
     if (plan.bundles.empty()) {
-        plan.notes.emplace_back(kVendorDefaults);
-        log("  " + std::string(kVendorDefaults));
+        plan.notes.emplace_back(vendorDefaults);
+        log("  " + std::string(vendorDefaults));
     }
 
     const std::vector<PlugInFormat> unchecked =

@@ -15,8 +15,8 @@ namespace standin {
 
 namespace {
 
-constexpr std::size_t kFixedHeaderSize = 28;
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t fixedHeaderSize = 28;
+constexpr std::size_t chunkSize = 64 * 1024;
 
 std::uint64_t bigEndian(const unsigned char* bytes, int count) {
     std::uint64_t value = 0;
@@ -110,7 +110,7 @@ std::string inflateZlibOrGzip(std::string_view compressed, std::uint64_t maxSize
         ~End() { inflateEnd(s); }
     } end{&stream};
     std::string out;
-    std::string chunk(kChunk, '\0');
+    std::string chunk(chunkSize, '\0');
     std::size_t offered = 0;
     while (true) {
         if (stream.avail_in == 0 && offered < compressed.size()) {
@@ -153,7 +153,7 @@ XarFile::XarFile(const std::filesystem::path& path) {
             throw XarError(path.string() + " is not a file");
         }
         std::string header;
-        readExactly(fd_, 0, kFixedHeaderSize, header, "header");
+        readExactly(fd_, 0, fixedHeaderSize, header, "header");
         const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
         if (header.compare(0, 4, "xar!") != 0) {
             throw XarError("not a xar archive");
@@ -161,12 +161,12 @@ XarFile::XarFile(const std::filesystem::path& path) {
         headerSize_ = static_cast<std::uint16_t>(bigEndian(bytes + 4, 2));
         const std::uint64_t tocLength = bigEndian(bytes + 8, 8);
         checksumAlgorithm_ = static_cast<std::uint32_t>(bigEndian(bytes + 24, 4));
-        if (headerSize_ < kFixedHeaderSize || tocLength == 0 || tocLength > kMaxTocBytes) {
+        if (headerSize_ < fixedHeaderSize || tocLength == 0 || tocLength > maxTocBytes) {
             throw XarError("unsupported xar header");
         }
         readExactly(fd_, headerSize_, tocLength, compressedToc_, "table of contents");
         heapStart_ = headerSize_ + tocLength;
-        tocXml_ = inflateZlibOrGzip(compressedToc_, kMaxTocBytes);
+        tocXml_ = inflateZlibOrGzip(compressedToc_, maxTocBytes);
         const xml::Document doc = xml::parse(tocXml_);
         const xmlNode* xar = xml::root(doc);
         const xmlNode* toc = xml::isElement(xar, "xar") ? xml::firstChild(xar, "toc") : nullptr;
@@ -223,7 +223,7 @@ const XarEntry* XarFile::find(std::string_view path) const {
 }
 
 std::string XarFile::readHeap(std::uint64_t offset, std::uint64_t length) const {
-    if (offset > UINT64_MAX - heapStart_ || length > kDefaultMaxData) {
+    if (offset > UINT64_MAX - heapStart_ || length > defaultMaxData) {
         throw XarError("heap range out of bounds");
     }
     std::string out;

@@ -65,10 +65,10 @@ public:
     // The entry's decoded bytes: stored ("application/octet-stream" or no encoding) or
     // "application/x-gzip" (a zlib or gzip stream). Other encodings, and output above maxSize,
     // throw XarError.
-    std::string readData(const XarEntry& entry, std::uint64_t maxSize = kDefaultMaxData) const;
+    std::string readData(const XarEntry& entry, std::uint64_t maxSize = defaultMaxData) const;
 
-    static constexpr std::uint64_t kMaxTocBytes = 64ull << 20;
-    static constexpr std::uint64_t kDefaultMaxData = 1ull << 30;
+    static constexpr std::uint64_t maxTocBytes = 64ull << 20;
+    static constexpr std::uint64_t defaultMaxData = 1ull << 30;
 
 private:
     int fd_ = -1;

@@ -18,13 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::size_t kMaxTail = 22 + 65535;
-constexpr unsigned kUnixHost = 3;
+constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t zip64EndSignature = 0x06064b50;
+constexpr std::uint32_t centralSignature = 0x02014b50;
+constexpr std::uint32_t localSignature = 0x04034b50;
+constexpr std::size_t maxTail = 22 + 65535;
+constexpr unsigned unixHost = 3;
 
 std::uint16_t le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -94,7 +94,7 @@ struct Entry {
     std::vector<std::string> parts;
 
     mode_t unixMode() const {
-        return (madeBy >> 8) == kUnixHost ? static_cast<mode_t>(attributes >> 16) : 0;
+        return (madeBy >> 8) == unixHost ? static_cast<mode_t>(attributes >> 16) : 0;
     }
     bool isLink() const { return S_ISLNK(unixMode()); }
     bool isFolder() const { return S_ISDIR(unixMode()) || (!name.empty() && name.back() == '/'); }
@@ -155,11 +155,11 @@ std::vector<Entry> readDirectory(const Archive& archive) {
     if (size < 22) {
         throw Failure("Couldn't read PKZip signature");
     }
-    const std::uint64_t tailLength = std::min<std::uint64_t>(size, kMaxTail);
+    const std::uint64_t tailLength = std::min<std::uint64_t>(size, maxTail);
     const auto tail = archive.read(size - tailLength, tailLength);
     std::size_t found = SIZE_MAX;
     for (std::size_t i = tail.size() - 22 + 1; i-- > 0;) {
-        if (le32(&tail[i]) == kEndSignature && i + 22 + le16(&tail[i + 20]) == tail.size()) {
+        if (le32(&tail[i]) == endSignature && i + 22 + le16(&tail[i + 20]) == tail.size()) {
             found = i;
             break;
         }
@@ -173,9 +173,9 @@ std::vector<Entry> readDirectory(const Archive& archive) {
     std::uint64_t directoryOffset = le32(end + 16);
     if (endOffset >= 20) {
         const auto locator = archive.read(endOffset - 20, 20);
-        if (le32(locator.data()) == kZip64LocatorSignature) {
+        if (le32(locator.data()) == zip64LocatorSignature) {
             const auto record = archive.read(le64(&locator[8]), 56);
-            if (le32(record.data()) != kZip64EndSignature) {
+            if (le32(record.data()) != zip64EndSignature) {
                 throw Failure(archive.shown() + ": archive is truncated or corrupt");
             }
             directorySize = le64(&record[40]);
@@ -187,7 +187,7 @@ std::vector<Entry> readDirectory(const Archive& archive) {
     std::size_t at = 0;
     while (at < directory.size()) {
         const unsigned char* h = &directory[at];
-        if (directory.size() - at < 46 || le32(h) != kCentralSignature) {
+        if (directory.size() - at < 46 || le32(h) != centralSignature) {
             throw Failure(archive.shown() + ": archive is truncated or corrupt");
         }
         const std::size_t nameLength = le16(h + 28);
@@ -227,7 +227,7 @@ template <typename Sink> void readEntry(const Archive& archive, const Entry& ent
         throw Failure(shown + ": unsupported compression method " + std::to_string(entry.method));
     }
     const auto local = archive.read(entry.localOffset, 30);
-    if (le32(local.data()) != kLocalSignature) {
+    if (le32(local.data()) != localSignature) {
         throw Failure(archive.shown() + ": archive is truncated or corrupt");
     }
     std::uint64_t offset = entry.localOffset + 30 + le16(&local[26]) + le16(&local[28]);
@@ -256,9 +256,9 @@ template <typename Sink> void readEntry(const Archive& archive, const Entry& ent
         }
     } streamEnd{&stream, entry.method == 8};
     int result = Z_OK;
-    constexpr std::uint64_t kPiece = 1 << 20;
+    constexpr std::uint64_t pieceSize = 1 << 20;
     while (left > 0 || (entry.method == 8 && result == Z_OK)) {
-        const std::uint64_t count = std::min(left, kPiece);
+        const std::uint64_t count = std::min(left, pieceSize);
         auto piece = archive.read(offset, count);
         offset += count;
         left -= count;

@@ -2,7 +2,7 @@
 
 namespace installer {
 
-const char* const kUsage =
+const char* const usageText =
     "Usage: installer -pkg <pathToPackage> -target /"
     " [-showChoiceChangesXML | -showChoicesAfterApplyingChangesXML <pathToFile> |"
     " -applyChoiceChangesXML <pathToFile>]";

@@ -23,6 +23,6 @@ struct Arguments {
 
 std::optional<Arguments> parseArguments(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+extern const char* const usageText;
 
 } // namespace installer

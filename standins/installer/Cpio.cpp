@@ -38,27 +38,27 @@ struct Header {
 Header readHeader(std::string_view archive, std::size_t pos) {
     const std::string_view magic = archive.substr(pos, 6);
     if (magic == "070707") {
-        constexpr std::size_t kSize = 76;
-        if (archive.size() - pos < kSize) {
+        constexpr std::size_t headerSize = 76;
+        if (archive.size() - pos < headerSize) {
             throw CpioError("truncated cpio header");
         }
-        const std::string_view h = archive.substr(pos, kSize);
+        const std::string_view h = archive.substr(pos, headerSize);
         return {number(h.substr(18, 6), 8),
                 number(h.substr(24, 6), 8),
                 number(h.substr(30, 6), 8),
                 number(h.substr(59, 6), 8),
                 number(h.substr(65, 11), 8),
-                kSize,
+                headerSize,
                 1};
     }
     if (magic == "070701") {
-        constexpr std::size_t kSize = 110;
-        if (archive.size() - pos < kSize) {
+        constexpr std::size_t headerSize = 110;
+        if (archive.size() - pos < headerSize) {
             throw CpioError("truncated cpio header");
         }
-        const std::string_view h = archive.substr(pos, kSize);
+        const std::string_view h = archive.substr(pos, headerSize);
         auto field = [&](int index) { return number(h.substr(6 + 8 * index, 8), 16); };
-        return {field(1), field(2), field(3), field(11), field(6), kSize, 4};
+        return {field(1), field(2), field(3), field(11), field(6), headerSize, 4};
     }
     throw CpioError("unsupported cpio header");
 }

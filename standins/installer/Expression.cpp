@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 64;
+    static constexpr int maxDepth = 64;
 
     [[noreturn]] void unsupported() const {
         throw ExpressionError("unsupported script expression '" + std::string(text_) + "'");
@@ -93,7 +93,7 @@ private:
     }
 
     int parseUnary() {
-        if (++depth_ > kMaxDepth) {
+        if (++depth_ > maxDepth) {
             unsupported();
         }
         skipSpace();

@@ -109,7 +109,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 32;
+    static constexpr int maxDepth = 32;
 
     void notePkgRef(const xmlNode* ref) {
         const std::string id = xml::attribute(ref, "id").value_or("");
@@ -135,7 +135,7 @@ private:
     }
 
     std::vector<OutlineLine> readLines(const xmlNode* parent, int depth) {
-        if (depth > kMaxDepth) {
+        if (depth > maxDepth) {
             throw PackageError("the choices-outline is nested too deeply");
         }
         std::vector<OutlineLine> lines;

@@ -16,7 +16,7 @@ namespace installer {
 
 namespace {
 
-constexpr std::uint64_t kMaxPayloadBytes = 4ull << 30;
+constexpr std::uint64_t maxPayloadBytes = 4ull << 30;
 
 using standin::Fd;
 
@@ -143,7 +143,7 @@ void installPayload(const std::filesystem::path& macRoot, const std::string& ins
     }
     std::string archive;
     try {
-        archive = standin::inflateZlibOrGzip(payload, kMaxPayloadBytes);
+        archive = standin::inflateZlibOrGzip(payload, maxPayloadBytes);
     } catch (const standin::XarError& error) {
         throw PayloadError(std::string("unreadable payload: ") + error.what());
     }

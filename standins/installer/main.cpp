@@ -20,7 +20,7 @@ namespace {
 
 using namespace installer;
 
-constexpr const char* kInstallFailed =
+constexpr const char* installFailed =
     "installer: The install failed. (The Installer encountered an error that caused the "
     "installation to fail. Contact the software manufacturer for assistance.)";
 
@@ -73,7 +73,7 @@ int install(const standin::Context& context, const standin::XarFile& xar, const 
         }
     } catch (const std::exception& error) {
         std::cerr << "installer: " << error.what() << "\n";
-        std::cout << kInstallFailed << "\n";
+        std::cout << installFailed << "\n";
         return 1;
     }
     std::cout << "installer: The install was successful.\n";
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
 
     const auto args = parseArguments(context.args());
     if (!args) {
-        std::cerr << kUsage << "\n";
+        std::cerr << usageText << "\n";
         return 1;
     }
     if (args->target != "/") {

@@ -224,9 +224,9 @@ void removeDeepChain(const fs::path& top, int depth) {
 }
 
 TEST_F(DittoStandin, ExtractsAndCopiesTreesDeeperThanAPathCanName) {
-    constexpr int kDepth = 2200; // 4400 bytes of path: beyond PATH_MAX, within a ZIP name
+    constexpr int folderDepth = 2200; // 4400 bytes of path: beyond PATH_MAX, within a ZIP name
     std::string name;
-    for (int i = 0; i < kDepth; ++i) {
+    for (int i = 0; i < folderDepth; ++i) {
         name += "d/";
     }
     ZipWriter zip;
@@ -234,14 +234,14 @@ TEST_F(DittoStandin, ExtractsAndCopiesTreesDeeperThanAPathCanName) {
     const fs::path extracted = mac.tmp() / "deep";
     const Output extract = ditto({"-x", "-k", archive(zip).string(), extracted.string()});
     ASSERT_EQ(extract.exitCode, 0) << extract.stderrText();
-    EXPECT_EQ(readDeepFile(extracted, kDepth), "deep");
+    EXPECT_EQ(readDeepFile(extracted, folderDepth), "deep");
 
     const fs::path copied = mac.tmp() / "copy";
     const Output copy = ditto({extracted.string(), copied.string()});
     ASSERT_EQ(copy.exitCode, 0) << copy.stderrText();
-    EXPECT_EQ(readDeepFile(copied, kDepth), "deep");
-    removeDeepChain(extracted, kDepth);
-    removeDeepChain(copied, kDepth);
+    EXPECT_EQ(readDeepFile(copied, folderDepth), "deep");
+    removeDeepChain(extracted, folderDepth);
+    removeDeepChain(copied, folderDepth);
 }
 
 } // namespace

@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 namespace Subprocess = vessik::Subprocess;
 using namespace bramlet::test;
 
-constexpr const char* kAuFolder = "/Library/Audio/Plug-Ins/Components";
-constexpr const char* kVst3Folder = "/Library/Audio/Plug-Ins/VST3";
-constexpr const char* kVstFolder = "/Library/Audio/Plug-Ins/VST";
+constexpr const char* auFolder = "/Library/Audio/Plug-Ins/Components";
+constexpr const char* vst3Folder = "/Library/Audio/Plug-Ins/VST3";
+constexpr const char* vstFolder = "/Library/Audio/Plug-Ins/VST";
 
 struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
@@ -160,9 +160,9 @@ protected:
         PackageSpec spec;
         spec.title = "Synth";
         spec.components = {
-            pluginComponent("com.maker.synth.au", kAuFolder, "Synth.component", "1.2.0"),
-            pluginComponent("com.maker.synth.vst3", kVst3Folder, "Synth.vst3", "1.2.0"),
-            pluginComponent("com.maker.synth.vst", kVstFolder, "Synth.vst", "1.2.0"),
+            pluginComponent("com.maker.synth.au", auFolder, "Synth.component", "1.2.0"),
+            pluginComponent("com.maker.synth.vst3", vst3Folder, "Synth.vst3", "1.2.0"),
+            pluginComponent("com.maker.synth.vst", vstFolder, "Synth.vst", "1.2.0"),
         };
         spec.choices = {
             {.id = "au", .title = "Audio Unit", .pkgRefs = {"com.maker.synth.au"}},
@@ -245,9 +245,9 @@ PackageSpec scriptedPackage() {
     PackageSpec spec;
     spec.title = "Scripted";
     spec.components = {
-        pluginComponent("com.maker.au", kAuFolder, "S.component", "1.0"),
-        pluginComponent("com.maker.vst3", kVst3Folder, "S.vst3", "1.0"),
-        pluginComponent("com.maker.vst", kVstFolder, "S.vst", "1.0"),
+        pluginComponent("com.maker.au", auFolder, "S.component", "1.0"),
+        pluginComponent("com.maker.vst3", vst3Folder, "S.vst3", "1.0"),
+        pluginComponent("com.maker.vst", vstFolder, "S.vst", "1.0"),
     };
     spec.components[1].installKBytes = "40";
     spec.choices = {
@@ -375,7 +375,7 @@ TEST_F(InstallerStandin, FailsOnScriptsItCannotRun) {
             EXPECT_NE(out.stderrData.find(expression), std::string::npos) << out.stderrData;
         }
     }
-    EXPECT_FALSE(fs::exists(mac.path(kAuFolder)));
+    EXPECT_FALSE(fs::exists(mac.path(auFolder)));
 }
 
 TEST_F(InstallerStandin, InstallsTheSelectedComponentsPayloads) {
@@ -389,24 +389,24 @@ TEST_F(InstallerStandin, InstallsTheSelectedComponentsPayloads) {
     EXPECT_EQ(out.stdoutData, "installer: Package name is Synth\n"
                               "installer: Installing at base path /\n"
                               "installer: The install was successful.\n");
-    const fs::path au = mac.path(kAuFolder) / "Synth.component";
+    const fs::path au = mac.path(auFolder) / "Synth.component";
     EXPECT_EQ(readFile(au / "Contents/Info.plist"),
               infoPlistXml("com.maker.synth.au.bundle", "Synth", "1.2.0"));
     EXPECT_EQ(modeOf(au / "Contents/MacOS/Synth"), 0755);
     EXPECT_EQ(modeOf(au / "Contents/Info.plist"), 0644);
-    EXPECT_TRUE(fs::is_regular_file(mac.path(kVst3Folder) / "Synth.vst3/Contents/Info.plist"));
-    EXPECT_FALSE(fs::exists(mac.path(kVstFolder)));
+    EXPECT_TRUE(fs::is_regular_file(mac.path(vst3Folder) / "Synth.vst3/Contents/Info.plist"));
+    EXPECT_FALSE(fs::exists(mac.path(vstFolder)));
 
     // Installing again over the first install replaces the files.
     const auto again = run({"-pkg", pkg.string(), "-target", "/"});
     EXPECT_EQ(again.exitCode, 0) << again.stderrData;
-    EXPECT_TRUE(fs::is_regular_file(mac.path(kVstFolder) / "Synth.vst/Contents/Info.plist"));
+    EXPECT_TRUE(fs::is_regular_file(mac.path(vstFolder) / "Synth.vst/Contents/Info.plist"));
 }
 
 TEST_F(InstallerStandin, InstallsABareComponentPackage) {
     PackageSpec spec;
     spec.productArchive = false;
-    spec.components = {pluginComponent("com.maker.fx.vst3", kVst3Folder, "Fx.vst3", "2.0")};
+    spec.components = {pluginComponent("com.maker.fx.vst3", vst3Folder, "Fx.vst3", "2.0")};
     const fs::path pkg = writePkg(spec, "Fx Installer.pkg");
     const auto shown = show(pkg);
     ASSERT_EQ(shown.exitCode, 0) << shown.stderrData;
@@ -419,7 +419,7 @@ TEST_F(InstallerStandin, InstallsABareComponentPackage) {
     EXPECT_EQ(out.stdoutData, "installer: Package name is Fx Installer\n"
                               "installer: Installing at base path /\n"
                               "installer: The install was successful.\n");
-    EXPECT_TRUE(fs::is_regular_file(mac.path(kVst3Folder) / "Fx.vst3/Contents/Info.plist"));
+    EXPECT_TRUE(fs::is_regular_file(mac.path(vst3Folder) / "Fx.vst3/Contents/Info.plist"));
 }
 
 TEST_F(InstallerStandin, SaysWhenTheInstallRequiresARestart) {
@@ -461,7 +461,7 @@ TEST_F(InstallerStandin, SaysWhenTheInstallRequiresARestart) {
 
 TEST_F(InstallerStandin, KeepsPayloadsInsideTheirInstallLocation) {
     const fs::path outside = mac.root() / "outside";
-    const fs::path vst3 = mac.path(kVst3Folder);
+    const fs::path vst3 = mac.path(vst3Folder);
     struct Case {
         std::string name;
         std::vector<CpioFileEntry> payload;
@@ -525,7 +525,7 @@ TEST_F(InstallerStandin, KeepsPayloadsInsideTheirInstallLocation) {
         }
         PackageSpec spec;
         spec.title = "Fx";
-        spec.components = {pluginComponent("com.maker.fx", kVst3Folder, "Fx.vst3", "1.0")};
+        spec.components = {pluginComponent("com.maker.fx", vst3Folder, "Fx.vst3", "1.0")};
         spec.components[0].payload = c.payload;
         if (c.name == "an install location with '..'") {
             spec.components[0].installLocation = "/Library/../outside";
@@ -545,7 +545,7 @@ TEST_F(InstallerStandin, KeepsPayloadsInsideTheirInstallLocation) {
 TEST_F(InstallerStandin, ClearsSetUidAndSetGidBits) {
     PackageSpec spec;
     spec.title = "Fx";
-    spec.components = {pluginComponent("com.maker.fx", kVst3Folder, "Fx.vst3", "1.0")};
+    spec.components = {pluginComponent("com.maker.fx", vst3Folder, "Fx.vst3", "1.0")};
     spec.components[0].payload = {
         {.name = "./Fx.vst3", .type = CpioType::directory, .mode = 02775},
         {.name = "./Fx.vst3/tool", .content = "#!/bin/sh\n", .mode = 06755},
@@ -553,7 +553,7 @@ TEST_F(InstallerStandin, ClearsSetUidAndSetGidBits) {
     };
     const auto out = run({"-pkg", writePkg(spec).string(), "-target", "/"});
     ASSERT_EQ(out.exitCode, 0) << out.stderrData;
-    const fs::path bundle = mac.path(kVst3Folder) / "Fx.vst3";
+    const fs::path bundle = mac.path(vst3Folder) / "Fx.vst3";
     EXPECT_EQ(modeOf(bundle), 0775);
     EXPECT_EQ(modeOf(bundle / "tool"), 0755);
     EXPECT_EQ(fs::read_symlink(bundle / "link"), "tool");
@@ -568,7 +568,7 @@ TEST_F(InstallerStandin, InstallingNeedsRootButShowingDoesNot) {
         Subprocess::run("/usr/bin/setpriv", setpriv, 60, Subprocess::defaultEnvironment());
     EXPECT_EQ(install.exitCode, 1);
     EXPECT_EQ(install.stdoutData, "installer: Must be run as root to install this package.\n");
-    EXPECT_FALSE(fs::exists(mac.path(kAuFolder)));
+    EXPECT_FALSE(fs::exists(mac.path(auFolder)));
 
     std::vector<std::string> showArgs = setpriv;
     showArgs.push_back("-showChoiceChangesXML");

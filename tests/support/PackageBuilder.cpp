@@ -79,7 +79,7 @@ std::string bundleElement(const PackageBundle& bundle, const std::string& indent
 }
 
 // A bill of materials is required of real packages; nothing here reads its contents.
-const std::string kBomPlaceholder = std::string("BOMStore") + std::string(24, '\0');
+const std::string bomPlaceholder = std::string("BOMStore") + std::string(24, '\0');
 
 } // namespace
 
@@ -164,7 +164,7 @@ XarSpec packageXarSpec(const PackageSpec& spec) {
     auto addComponent = [&](const ComponentSpec& component, const std::string& prefix) {
         xar.entries.push_back(
             {.path = prefix + "PackageInfo", .content = packageInfoXml(component)});
-        xar.entries.push_back({.path = prefix + "Bom", .content = kBomPlaceholder});
+        xar.entries.push_back({.path = prefix + "Bom", .content = bomPlaceholder});
         if (std::string payload = payloadBytes(component); !payload.empty()) {
             // Payloads are compressed already, so the archive stores them as they are.
             xar.entries.push_back({.path = prefix + "Payload",

@@ -9,9 +9,9 @@ namespace bramlet::test {
 
 namespace {
 
-constexpr std::uint32_t kFileTypeRegular = 0100000;
-constexpr std::uint32_t kFileTypeFolder = 0040000;
-constexpr std::uint32_t kFileTypeLink = 0120000;
+constexpr std::uint32_t fileTypeRegular = 0100000;
+constexpr std::uint32_t fileTypeFolder = 0040000;
+constexpr std::uint32_t fileTypeLink = 0120000;
 
 std::uint32_t crcOf(std::string_view data) {
     return static_cast<std::uint32_t>(
@@ -99,14 +99,14 @@ ZipEntry& ZipWriter::file(std::string name, std::string content, std::uint32_t m
     entry.name = std::move(name);
     entry.content = std::move(content);
     entry.method = method;
-    entry.externalAttributes = (kFileTypeRegular | mode) << 16;
+    entry.externalAttributes = (fileTypeRegular | mode) << 16;
     return add(std::move(entry));
 }
 
 ZipEntry& ZipWriter::folder(std::string name, std::uint32_t mode) {
     ZipEntry entry;
     entry.name = std::move(name);
-    entry.externalAttributes = ((kFileTypeFolder | mode) << 16) | 0x10; // MS-DOS folder bit too
+    entry.externalAttributes = ((fileTypeFolder | mode) << 16) | 0x10; // MS-DOS folder bit too
     return add(std::move(entry));
 }
 
@@ -115,7 +115,7 @@ ZipEntry& ZipWriter::link(std::string name, std::string target, std::uint16_t me
     entry.name = std::move(name);
     entry.content = std::move(target);
     entry.method = method;
-    entry.externalAttributes = (kFileTypeLink | 0777) << 16;
+    entry.externalAttributes = (fileTypeLink | 0777) << 16;
     return add(std::move(entry));
 }
 

@@ -19,20 +19,20 @@ using vessik::PluginProblem;
 namespace ArchiveScanner = vessik::ArchiveScanner;
 namespace fs = std::filesystem;
 
-constexpr const char* kEmpty = "ZIP archive is empty or invalid.";
-constexpr const char* kMissing = "Invalid ZIP archive (missing central directory).";
-constexpr const char* kOversized =
+constexpr const char* emptyArchive = "ZIP archive is empty or invalid.";
+constexpr const char* missingDirectory = "Invalid ZIP archive (missing central directory).";
+constexpr const char* oversizedDirectory =
     "ZIP central directory is oversized or corrupt. Inspect manually.";
-constexpr const char* kTruncated = "Truncated ZIP central directory.";
-constexpr const char* kBadEntry = "Invalid ZIP central directory entry.";
-constexpr const char* kTruncatedMetadata = "Truncated ZIP entry metadata.";
-constexpr const char* kUnsafe = "ZIP contains an unsafe path. Inspect manually.";
-constexpr const char* kElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
-constexpr const char* kUnreadable = "ZIP contains an unreadable link entry. Inspect manually.";
-constexpr const char* kCompression =
+constexpr const char* truncatedDirectory = "Truncated ZIP central directory.";
+constexpr const char* badEntry = "Invalid ZIP central directory entry.";
+constexpr const char* truncatedMetadata = "Truncated ZIP entry metadata.";
+constexpr const char* unsafePath = "ZIP contains an unsafe path. Inspect manually.";
+constexpr const char* linkElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
+constexpr const char* unreadableLink = "ZIP contains an unreadable link entry. Inspect manually.";
+constexpr const char* linkCompression =
     "ZIP contains a link with unsupported compression. Inspect manually.";
-constexpr const char* kOverflow = "ZIP uncompressed size overflow. Inspect manually.";
-constexpr const char* kThroughLink = "ZIP stores files through a link. Inspect manually.";
+constexpr const char* sizeOverflow = "ZIP uncompressed size overflow. Inspect manually.";
+constexpr const char* throughLink = "ZIP stores files through a link. Inspect manually.";
 
 // The total, or the message of the PluginProblem the inspection threw.
 using Outcome = std::variant<std::int64_t, std::string>;
@@ -82,10 +82,10 @@ TEST_F(ZipInspection, FindsTheEndRecordOnlyWhereItEndsTheFile) {
     decoy.file("a", "12345");
     decoy.comment = std::string("xx") + fakeInComment + "yy";
     runTable({
-        {"21 bytes", [] { return std::string(21, 'P'); }, kEmpty},
+        {"21 bytes", [] { return std::string(21, 'P'); }, emptyArchive},
         {"bare 22-byte end record", [&] { return bare; }, std::int64_t{0}},
-        {"22 zero bytes", [] { return std::string(22, '\0'); }, kMissing},
-        {"one byte after the comment", [] { return oneFile("note") + "!"; }, kMissing},
+        {"22 zero bytes", [] { return std::string(22, '\0'); }, missingDirectory},
+        {"one byte after the comment", [] { return oneFile("note") + "!"; }, missingDirectory},
         {"comment length one too long",
          [] {
              ZipWriter zip;
@@ -94,11 +94,11 @@ TEST_F(ZipInspection, FindsTheEndRecordOnlyWhereItEndsTheFile) {
              zip.commentLength = 5;
              return zip.bytes();
          },
-         kMissing},
+         missingDirectory},
         {"longest comment", [] { return oneFile(std::string(65535, 'c')); }, std::int64_t{7}},
         {"decoy signature in the comment", [&] { return decoy.bytes(); }, std::int64_t{5}},
         {"no end record in the last 65557 bytes",
-         [] { return oneFile() + std::string(65536, '\0'); }, kMissing},
+         [] { return oneFile() + std::string(65536, '\0'); }, missingDirectory},
     });
 }
 
@@ -148,7 +148,7 @@ TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
          }),
          std::int64_t{8}},
         {"locator missing: 32-bit values stand",
-         withZip64([](ZipWriter& zip) { zip.zip64Locator = false; }), kOversized},
+         withZip64([](ZipWriter& zip) { zip.zip64Locator = false; }), oversizedDirectory},
         {"locator points past the end",
          [] {
              ZipWriter zip;
@@ -159,7 +159,7 @@ TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
              patchLe64(bytes, *layout.locatorOffset + 8, 0xFFFFFFFFFFFFFFF0ull);
              return bytes;
          },
-         kOversized},
+         oversizedDirectory},
         {"ZIP64 record with a wrong signature",
          [] {
              ZipWriter zip;
@@ -170,10 +170,10 @@ TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
              patchLe32(bytes, *layout.zip64EndOffset, 0x06064b51);
              return bytes;
          },
-         kOversized},
+         oversizedDirectory},
         // The end record at offset 0 has no room for a locator: no ZIP64 read, no negative seek.
         {"directory offset 0xFFFFFFFF at end offset 0", [] { return endRecord(0, 0, 0xFFFFFFFF); },
-         kOversized},
+         oversizedDirectory},
         {"entry count 0xFFFF at end offset 0", [] { return endRecord(0xFFFF, 0, 0); },
          std::int64_t{0}},
         {"entry count 0xFFFF at end offset 19",
@@ -236,24 +236,24 @@ TEST_F(ZipInspection, RefusesDirectoriesThatAreTooLargeOutsideTheFileOrDamaged) 
         {"offset beyond the file", patched([](std::string& b, const ZipLayout& l) {
              patchLe32(b, l.endOffset + 16, static_cast<std::uint32_t>(b.size() + 1));
          }),
-         kOversized},
+         oversizedDirectory},
         {"size beyond the end of the file", patched([](std::string& b, const ZipLayout& l) {
              patchLe32(b, l.endOffset + 12, static_cast<std::uint32_t>(l.directorySize + 23));
          }),
-         kOversized},
+         oversizedDirectory},
         {"fewer than 46 bytes for an entry", patched([](std::string& b, const ZipLayout& l) {
              const auto second = l.centralHeaderOffsets[1] - l.directoryOffset;
              patchLe32(b, l.endOffset + 12, static_cast<std::uint32_t>(second + 45));
          }),
-         kTruncated},
+         truncatedDirectory},
         {"wrong entry signature", patched([](std::string& b, const ZipLayout& l) {
              patchLe32(b, l.centralHeaderOffsets[1], 0x02014b51);
          }),
-         kBadEntry},
+         badEntry},
         {"name running past the directory", patched([](std::string& b, const ZipLayout& l) {
              patchLe16(b, l.centralHeaderOffsets[1] + 28, 200);
          }),
-         kTruncatedMetadata},
+         truncatedMetadata},
         {"entry count of the end record is not used",
          patched([](std::string& b, const ZipLayout& l) { patchLe16(b, l.endOffset + 10, 7); }),
          std::int64_t{5}},
@@ -264,8 +264,8 @@ TEST_F(ZipInspection, RefusesADirectoryAbove128MiBEvenWhenTheFileHoldsIt) {
     const fs::path zip = mac_.tmp() / "sparse.zip";
     const std::uint32_t directorySize = 134217729;
     for (const auto& [size, expected] :
-         {std::pair<std::uint32_t, Outcome>{directorySize, kOversized},
-          {directorySize - 1, kBadEntry}}) {
+         {std::pair<std::uint32_t, Outcome>{directorySize, oversizedDirectory},
+          {directorySize - 1, badEntry}}) {
         const std::string end = endRecord(1, size, 0);
         int fd = ::open(zip.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
@@ -277,11 +277,11 @@ TEST_F(ZipInspection, RefusesADirectoryAbove128MiBEvenWhenTheFileHoldsIt) {
 
 TEST_F(ZipInspection, RefusesAbsoluteAndParentNamesButNotLookalikes) {
     const std::vector<std::pair<std::string, Outcome>> names = {
-        {"/etc/passwd", kUnsafe},
-        {"\\Windows\\x.pkg", kUnsafe},
-        {"..", kUnsafe},
-        {"a/../b.pkg", kUnsafe},
-        {"a/b/..", kUnsafe},
+        {"/etc/passwd", unsafePath},
+        {"\\Windows\\x.pkg", unsafePath},
+        {"..", unsafePath},
+        {"a/../b.pkg", unsafePath},
+        {"a/b/..", unsafePath},
         {"./a//b/./c.pkg", std::int64_t{1}},
         {"..a/b..", std::int64_t{1}},
         {"a\\..\\b.pkg", std::int64_t{1}}, // one component: a backslash is no separator
@@ -321,26 +321,26 @@ TEST_F(ZipInspection, AcceptsLinksThatStayInsideAndRefusesTheRest) {
         {"deflated", link("Versions/Current", 8), std::int64_t{16}},
         {"empty target", link("", 0), std::int64_t{0}},
         {"size 1023", link(std::string(1023, 'v'), 0), std::int64_t{1023}},
-        {"size 1024", link(std::string(1024, 'v'), 0), kElsewhere},
-        {"encrypted", link("Current", 0, [](ZipEntry& e) { e.flags = 1; }), kElsewhere},
-        {"absolute target", link("/Library/Frameworks", 0), kElsewhere},
-        {"backslash-rooted target", link("\\x", 8), kElsewhere},
-        {"parent inside the archive", link("../Synth.component", 0), kElsewhere},
-        {"parent in the middle", link("Versions/../Current", 0), kElsewhere},
-        {"method 12", link("Current", 12), kCompression},
+        {"size 1024", link(std::string(1024, 'v'), 0), linkElsewhere},
+        {"encrypted", link("Current", 0, [](ZipEntry& e) { e.flags = 1; }), linkElsewhere},
+        {"absolute target", link("/Library/Frameworks", 0), linkElsewhere},
+        {"backslash-rooted target", link("\\x", 8), linkElsewhere},
+        {"parent inside the archive", link("../Synth.component", 0), linkElsewhere},
+        {"parent in the middle", link("Versions/../Current", 0), linkElsewhere},
+        {"method 12", link("Current", 12), linkCompression},
         {"stored size above 4096", link("Current", 0, [](ZipEntry& e) { e.compressedSize = 4097; }),
-         kUnreadable},
+         unreadableLink},
         {"stored size beyond the data",
-         link("Current", 0, [](ZipEntry& e) { e.compressedSize = 4000; }), kUnreadable},
+         link("Current", 0, [](ZipEntry& e) { e.compressedSize = 4000; }), unreadableLink},
         {"local header elsewhere", link("Current", 0, [](ZipEntry& e) { e.localHeaderOffset = 1; }),
-         kUnreadable},
+         unreadableLink},
         {"local header offset past 2^63",
          link("Current", 0,
               [](ZipEntry& e) {
                   e.zip64 = true;
                   e.zip64LocalHeaderOffset = 0x8000000000000000ull;
               }),
-         kUnreadable},
+         unreadableLink},
         {"inflates beyond 2048 bytes", link("x", 8, [&](ZipEntry& e) { e.data = deflatedBomb; }),
          std::string("Invalid or oversized metadata")},
     });
@@ -365,9 +365,9 @@ TEST_F(ZipInspection, RefusesEntriesBelowALinkInAnyLetterCase) {
         {"link alone", archive({}), std::int64_t{16}},
         {"sibling with a longer name", archive({"Synth.framework/libx/a"}), std::int64_t{17}},
         {"the link's own name again", archive({"Synth.framework/lib"}), std::int64_t{17}},
-        {"below the link", archive({"Synth.framework/lib/evil"}), kThroughLink},
-        {"below the link in other case", archive({"synth.FRAMEWORK/LIB/x/y"}), kThroughLink},
-        {"below the link with empty parts", archive({"Synth.framework//./lib/x"}), kThroughLink},
+        {"below the link", archive({"Synth.framework/lib/evil"}), throughLink},
+        {"below the link in other case", archive({"synth.FRAMEWORK/LIB/x/y"}), throughLink},
+        {"below the link with empty parts", archive({"Synth.framework//./lib/x"}), throughLink},
         {"entry before the link counts too",
          [] {
              ZipWriter zip;
@@ -375,7 +375,7 @@ TEST_F(ZipInspection, RefusesEntriesBelowALinkInAnyLetterCase) {
              zip.link("Synth.framework/lib", "Versions/Current");
              return zip.bytes();
          },
-         kThroughLink},
+         throughLink},
         {"deep name below a deep link",
          [deep] {
              ZipWriter zip;
@@ -383,7 +383,7 @@ TEST_F(ZipInspection, RefusesEntriesBelowALinkInAnyLetterCase) {
              zip.file(deep + "lnk/" + deep + "f", "");
              return zip.bytes();
          },
-         kThroughLink},
+         throughLink},
         {"deep name beside a deep link",
          [deep] {
              ZipWriter zip;
@@ -410,9 +410,9 @@ TEST_F(ZipInspection, RefusesSizesWhoseSumLeavesTheSigned64BitRange) {
     const std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
     runTable({
         {"sum exactly the largest", sizes({largest - 1, 1}), std::int64_t(largest)},
-        {"sum one beyond", sizes({largest, 1}), kOverflow},
-        {"one size beyond", sizes({largest + 1}), kOverflow},
-        {"largest unsigned", sizes({~0ull}), kOverflow},
+        {"sum one beyond", sizes({largest, 1}), sizeOverflow},
+        {"one size beyond", sizes({largest + 1}), sizeOverflow},
+        {"largest unsigned", sizes({~0ull}), sizeOverflow},
     });
 }
 
