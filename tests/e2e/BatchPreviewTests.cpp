@@ -4,7 +4,6 @@
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/PluginConstants.hpp"
-#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Versioning.hpp"
 #include "Vessik/batch/BatchEngine.hpp"
@@ -15,6 +14,7 @@
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
+#include "tests/support/ProblemOf.hpp"
 #include "tests/support/SampleMac.hpp"
 
 #include <algorithm>
@@ -175,16 +175,7 @@ TEST_F(SampleMacPreview, PlansTheFolderOfInstallers) {
 }
 
 TEST_F(SampleMacPreview, EmptyInputListThrowsAndLogsNothing) {
-    EXPECT_THROW(
-        {
-            try {
-                preview({});
-            } catch (const PluginProblem& problem) {
-                EXPECT_STREQ(problem.what(), "Drop one or more installers or choose a folder.");
-                throw;
-            }
-        },
-        PluginProblem);
+    EXPECT_EQ(problemOf([&] { preview({}); }), "Drop one or more installers or choose a folder.");
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(session->temporaryDirectories().empty());
 }
@@ -350,17 +341,16 @@ TEST_F(SampleMacPreview, ClosedSessionStopsBeforeTheNextInput) {
                                     installers / std::string(SampleMac::echoZip),
                                     installers / std::string(SampleMac::keysPackageA)};
     bool closed = false;
-    try {
-        BatchEngine::buildPreview(inputs, {}, enabled, *session, [&](const std::string& line) {
-            if (!closed && line.find(SampleMac::echoPackage) != std::string::npos) {
-                closed = true;
-                session->close();
-            }
-        });
-        FAIL() << "the scan went on";
-    } catch (const PluginProblem& problem) {
-        EXPECT_STREQ(problem.what(), "This scan was replaced by a newer one.");
-    }
+    EXPECT_EQ(problemOf([&] {
+                  BatchEngine::buildPreview(
+                      inputs, {}, enabled, *session, [&](const std::string& line) {
+                          if (!closed && line.find(SampleMac::echoPackage) != std::string::npos) {
+                              closed = true;
+                              session->close();
+                          }
+                      });
+              }),
+              "This scan was replaced by a newer one.");
     EXPECT_TRUE(closed);
 }
 

@@ -1,12 +1,12 @@
 // Drag-install plans for dropped bundles against the simulated Mac's signing tools: bundles are
 // sealed by the test CA as a vendor ships them, installed copies laid out in the system folders.
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/inspection/LooseBundleInspector.hpp"
 
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 #include "tests/support/TestCA.hpp"
 
 #include <gtest/gtest.h>
@@ -48,13 +48,11 @@ protected:
     // Inspects with every format enabled unless told otherwise; the error text or "".
     std::string inspect(InstallPlan& plan, std::set<PlugInFormat> enabled = {
                                                allPlugInFormats.begin(), allPlugInFormats.end()}) {
-        try {
-            PackageInspector::inspectLooseBundle(plan, enabled,
-                                                 [&](const std::string& l) { log.push_back(l); });
-        } catch (const PluginProblem& problem) {
-            return problem.message();
-        }
-        return "";
+        return problemIfAny([&] {
+                   PackageInspector::inspectLooseBundle(
+                       plan, enabled, [&](const std::string& l) { log.push_back(l); });
+               })
+            .value_or("");
     }
 
     std::vector<std::string> log;

@@ -1,9 +1,9 @@
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/archive/DiskImage.hpp"
-#include "Vessik/base/PluginProblem.hpp"
 
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,8 +12,8 @@ namespace {
 
 using bramlet::test::DiskImageBuilder;
 using bramlet::test::MacRoot;
+using bramlet::test::problemOf;
 using vessik::ArchiveSession;
-using vessik::PluginProblem;
 using vessik::DiskImage::chooseDevice;
 using vessik::DiskImage::parseAttachOutput;
 namespace fs = std::filesystem;
@@ -238,12 +238,8 @@ TEST_F(DiskImageMount, FailuresRegisterNothing) {
             mac.setFaults("hdiutil", c.faults);
         }
         ArchiveSession session;
-        try {
-            vessik::ArchiveScanner::mountDiskImage(image, session);
-            ADD_FAILURE() << "no error";
-        } catch (const PluginProblem& problem) {
-            EXPECT_EQ(problem.message(), c.message);
-        }
+        EXPECT_EQ(problemOf([&] { vessik::ArchiveScanner::mountDiskImage(image, session); }),
+                  c.message);
         EXPECT_TRUE(session.mountedDevices().empty());
     }
 }

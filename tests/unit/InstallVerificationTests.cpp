@@ -1,8 +1,8 @@
-#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/inspection/InstallVerification.hpp"
 
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@ namespace {
 using namespace vessik;
 using bramlet::test::BundleBuilder;
 using bramlet::test::MacRoot;
+using bramlet::test::problemIfAny;
 namespace fs = std::filesystem;
 
 class VerifyInstalled : public ::testing::Test {
@@ -42,12 +43,8 @@ protected:
             .id = Uuid::random(), .label = "Synth.pkg", .bundles = std::move(bundles)};
     }
     static std::string failure(const InstallPlan& plan) {
-        try {
-            PackageInspector::verifyInstalled(plan);
-        } catch (const PluginProblem& problem) {
-            return problem.message();
-        }
-        return "no failure";
+        return problemIfAny([&] { PackageInspector::verifyInstalled(plan); })
+            .value_or("no failure");
     }
 
     MacRoot mac;

@@ -225,12 +225,10 @@ TEST(ConfirmChoiceRequests, FailsOnTheFirstSettingNotConfirmed) {
          "Installer could not confirm the request to deselect gone. Use Customize manually."},
     };
     for (const Case& c : cases) {
-        try {
-            PackageInspector::confirmChoiceRequests(states, c.settings);
-            EXPECT_EQ(c.message, "");
-        } catch (const vessik::PluginProblem& problem) {
-            EXPECT_EQ(problem.message(), c.message);
-        }
+        EXPECT_EQ(bramlet::test::problemIfAny([&] {
+                      PackageInspector::confirmChoiceRequests(states, c.settings);
+                  }).value_or(""),
+                  c.message);
     }
     EXPECT_THROW(PackageInspector::confirmChoiceRequests({}, {{.id = "a", .selected = true}}),
                  vessik::PluginProblem);

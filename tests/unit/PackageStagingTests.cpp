@@ -7,6 +7,7 @@
 #include "Vessik/inspection/PackageInspector.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -191,16 +192,7 @@ TEST_F(Staging, ReadableSourcePathPrefersThePackage) {
     const std::string message = "macOS did not let the installer helper read Synth. Copy it to "
                                 "/Users/Shared, then add it from there.";
     fs::remove(runFolder / "0/Synth.pkg");
-    EXPECT_THROW(
-        {
-            try {
-                PackageStaging::readableSourcePath(p);
-            } catch (const PluginProblem& problem) {
-                EXPECT_EQ(problem.message(), message);
-                throw;
-            }
-        },
-        PluginProblem);
+    EXPECT_EQ(problemOf([&] { PackageStaging::readableSourcePath(p); }), message);
     p.stagedPath.reset();
     EXPECT_THROW(PackageStaging::readableSourcePath(p), PluginProblem);
 }

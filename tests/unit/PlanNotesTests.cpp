@@ -1,10 +1,13 @@
-#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/inspection/PlanNotes.hpp"
+
+#include "tests/support/ProblemOf.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
+
+using bramlet::test::problemIfAny;
 
 using namespace vessik;
 using PackageInspector::appendPlanNotes;
@@ -35,12 +38,11 @@ Outcome finish(std::vector<BundleTarget> bundles, std::set<PlugInFormat> enabled
     Outcome outcome;
     outcome.plan = InstallPlan{.label = "Synth.pkg", .bundles = std::move(bundles)};
     outcome.plan.requiresRestart = restart;
-    try {
-        appendPlanNotes(outcome.plan, enabled,
-                        [&](const std::string& line) { outcome.log.push_back(line); });
-    } catch (const PluginProblem& problem) {
-        outcome.error = problem.message();
-    }
+    outcome.error = problemIfAny([&] {
+                        appendPlanNotes(outcome.plan, enabled, [&](const std::string& line) {
+                            outcome.log.push_back(line);
+                        });
+                    }).value_or("");
     return outcome;
 }
 

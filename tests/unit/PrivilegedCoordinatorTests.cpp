@@ -9,6 +9,7 @@
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 #include "tests/support/StandinTesting.hpp"
 
 #include <atomic>
@@ -22,6 +23,8 @@ namespace {
 using namespace bramlet;
 namespace fs = std::filesystem;
 using bramlet::test::MacRoot;
+using bramlet::test::problemIfAny;
+using bramlet::test::problemOf;
 using bramlet::test::readFile;
 using bramlet::test::writeFile;
 
@@ -52,12 +55,8 @@ TEST_P(LaunchResult, FollowsTheStatusEventsAndErrorOutput) {
         EXPECT_EQ(PrivilegedLaunch::resultOf(c.status, c.eventBytes, c.errorOutput), c.status);
         return;
     }
-    try {
-        PrivilegedLaunch::resultOf(c.status, c.eventBytes, c.errorOutput);
-        ADD_FAILURE() << "no failure";
-    } catch (const vessik::PluginProblem& problem) {
-        EXPECT_EQ(problem.message(), *c.failure);
-    }
+    EXPECT_EQ(problemOf([&] { PrivilegedLaunch::resultOf(c.status, c.eventBytes, c.errorOutput); }),
+              *c.failure);
 }
 
 const std::string canceled = "Administrator prompt canceled. Nothing in /Library was changed.";
@@ -126,12 +125,7 @@ vessik::InstallPlan planFor(const fs::path& package, std::string label) {
 }
 
 std::string failureOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const vessik::PluginProblem& problem) {
-        return problem.message();
-    }
-    return "(no failure)";
+    return problemIfAny(run).value_or("(no failure)");
 }
 
 TEST(PrivilegedBatchRun, HandsTheScriptRunnerTheNineWordsAndTheDigestOfTheManifestOnDisk) {

@@ -1,6 +1,7 @@
 // Reading the signing tools' reports, and the same-product rule, without running any tool.
-#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/inspection/TrustInspector.hpp"
+
+#include "tests/support/ProblemOf.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,13 +50,11 @@ TEST(TrustReports, OnlyAValidTeamIDReachesARequirement) {
 }
 
 std::string sameProductMessage(const BundleIdentity& installed, const BundleIdentity& fresh) {
-    try {
-        TrustInspector::requireSameProduct("/Library/Audio/Plug-Ins/VST3/Synth.vst3", installed,
-                                           fresh);
-    } catch (const PluginProblem& problem) {
-        return problem.message();
-    }
-    return "";
+    return problemIfAny([&] {
+               TrustInspector::requireSameProduct("/Library/Audio/Plug-Ins/VST3/Synth.vst3",
+                                                  installed, fresh);
+           })
+        .value_or("");
 }
 
 TEST(TrustReports, SameProductListsEveryReasonInOrder) {

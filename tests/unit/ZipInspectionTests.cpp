@@ -3,6 +3,7 @@
 #include "Vessik/base/PluginProblem.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 #include "tests/support/ZipWriter.hpp"
 
 #include <fcntl.h>
@@ -52,11 +53,11 @@ protected:
     }
 
     static Outcome inspectFile(const fs::path& zip) {
-        try {
-            return ArchiveScanner::inspectZip(zip);
-        } catch (const PluginProblem& problem) {
-            return problem.message();
+        std::int64_t total = 0;
+        if (auto problem = problemIfAny([&] { total = ArchiveScanner::inspectZip(zip); })) {
+            return *problem;
         }
+        return total;
     }
 
     void runTable(const std::vector<Case>& cases) {

@@ -1,7 +1,7 @@
 #include "Vessik/archive/ZipArchive.hpp"
-#include "Vessik/base/PluginProblem.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ProblemOf.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -14,12 +14,7 @@ constexpr std::int64_t headroom = 2147483648;
 constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
 
 std::optional<std::string> spaceProblem(std::int64_t expanded, std::int64_t free) {
-    try {
-        ArchiveScanner::requireSpaceForZip(expanded, free);
-        return std::nullopt;
-    } catch (const vessik::PluginProblem& problem) {
-        return problem.message();
-    }
+    return bramlet::test::problemIfAny([&] { ArchiveScanner::requireSpaceForZip(expanded, free); });
 }
 
 TEST(ZipSpace, DemandsTheExpandedSizePlusTwoGibibytes) {

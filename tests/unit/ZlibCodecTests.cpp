@@ -1,6 +1,6 @@
-#include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/ZlibCodec.hpp"
 
+#include "tests/support/ProblemOf.hpp"
 #include "tests/support/XarWriter.hpp"
 
 #include <gtest/gtest.h>
@@ -29,12 +29,8 @@ std::string rawDeflate(std::string_view data) {
 }
 
 std::string errorOf(std::string_view input, int windowBits, std::size_t maximum) {
-    try {
-        ZlibCodec::decompress(input, windowBits, maximum);
-    } catch (const vessik::PluginProblem& problem) {
-        return problem.message();
-    }
-    return "";
+    return bramlet::test::problemIfAny([&] { ZlibCodec::decompress(input, windowBits, maximum); })
+        .value_or("");
 }
 
 TEST(ZlibCodec, DetectsZlibAndGzipWrappersAlike) {
