@@ -1,7 +1,7 @@
 // Tool output and file names reach the text helpers as arbitrary bytes.
 #include "Vessik/base/Text.hpp"
 
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/UninstallerNames.hpp"
 
 #include <cstdlib>
 

@@ -6,8 +6,8 @@
 #include "runner/PlanStep.hpp"
 #include "runner/RunnerExitCode.hpp"
 
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/PluralText.hpp"
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/protocol/ManifestFile.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"

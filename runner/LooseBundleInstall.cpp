@@ -4,10 +4,11 @@
 #include "runner/RootScratchFolder.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/base/Uuid.hpp"
 #include "Vessik/inspection/LooseBundleInspector.hpp"
 

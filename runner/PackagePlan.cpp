@@ -5,8 +5,8 @@
 #include "runner/RootScratchFolder.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/inspection/InstallVerification.hpp"
 #include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/inspection/TrustInspector.hpp"

@@ -6,10 +6,11 @@
 #include "runner/UninstallMode.hpp"
 
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/PluralText.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/base/Uuid.hpp"
 
 namespace kestrane {

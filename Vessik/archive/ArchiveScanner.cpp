@@ -3,11 +3,13 @@
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/archive/DiskImage.hpp"
 #include "Vessik/archive/ZipArchive.hpp"
+#include "Vessik/base/FileExtensions.hpp"
 #include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PathText.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/base/UninstallerNames.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
 
 #include <algorithm>

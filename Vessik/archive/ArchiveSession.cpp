@@ -1,8 +1,9 @@
 #include "Vessik/archive/ArchiveSession.hpp"
 
+#include "Vessik/base/Limits.hpp"
 #include "Vessik/base/Platform.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/base/Uuid.hpp"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/base/PathText.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/PropertyList.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 
 #include <plist/plist.h>
 

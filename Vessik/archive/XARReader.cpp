@@ -1,7 +1,7 @@
 #include "Vessik/archive/XARReader.hpp"
 
 #include "Vessik/base/FileDescriptor.hpp"
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/ZlibCodec.hpp"
 

@@ -1,9 +1,11 @@
 // Extraction of an inspected ZIP archive by the copy tool, and the free-space test before it.
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/archive/ZipArchive.hpp"
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/ByteCountText.hpp"
+#include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 
 #include <cerrno>
 #include <limits>

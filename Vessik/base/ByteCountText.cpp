@@ -60,4 +60,13 @@ std::string formatFileSize(std::int64_t bytes) {
     return sign; // not reached: the last unit always answers
 }
 
+std::string formatGigabytes(std::int64_t bytes) {
+    // to_chars is independent of the process locale, which the application sets from the user's.
+    const double gigabytes = static_cast<double>(bytes) * 0x1p-30;
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, gigabytes, std::chars_format::fixed, 1);
+    return std::string(buffer, result.ptr) + " GB";
+}
+
 } // namespace vessik

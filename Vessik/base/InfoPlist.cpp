@@ -1,7 +1,7 @@
 #include "Vessik/base/InfoPlist.hpp"
 
 #include "Vessik/base/FileDescriptor.hpp"
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PropertyList.hpp"
 
 #include <algorithm>

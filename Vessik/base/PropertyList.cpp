@@ -1,6 +1,6 @@
 #include "Vessik/base/PropertyList.hpp"
 
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/Limits.hpp"
 
 #include <algorithm>
 #include <plist/plist.h>

@@ -6,7 +6,6 @@
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/Platform.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/TextLines.hpp"

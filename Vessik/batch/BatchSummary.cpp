@@ -1,6 +1,6 @@
 #include "Vessik/batch/BatchSummary.hpp"
 
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/ByteCountText.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/batch/BatchReport.hpp"
 

@@ -3,7 +3,7 @@
 #include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/inspection/PackageInspector.hpp"
 

@@ -1,6 +1,6 @@
 // Looking for installed copies of a bundle by name in a plug-in folder.
+#include "Vessik/base/FileExtensions.hpp"
 #include "Vessik/base/PathText.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/inspection/PackageInfoTargets.hpp"
 

@@ -1,6 +1,6 @@
 // Asking the platform installer which choices it selects for a package in the preview.
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/protocol/ManifestFile.hpp"
 

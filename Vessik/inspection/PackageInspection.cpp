@@ -2,8 +2,8 @@
 
 #include "Vessik/archive/XARReader.hpp"
 #include "Vessik/base/ByteCounts.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/UninstallerNames.hpp"
 #include "Vessik/inspection/InstallerChoices.hpp"
 #include "Vessik/inspection/PackageInfoTargets.hpp"
 #include "Vessik/inspection/PlanNotes.hpp"

@@ -1,9 +1,9 @@
 #include "Vessik/inspection/TrustInspector.hpp"
 
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/TextLines.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/base/Versioning.hpp"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "Vessik/model/BatchPreview.hpp"
 
 #include "Vessik/base/ByteCounts.hpp"
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/Limits.hpp"
 
 namespace vessik {
 

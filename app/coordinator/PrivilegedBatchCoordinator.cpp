@@ -4,8 +4,8 @@
 #include "app/coordinator/RunFolder.hpp"
 
 #include "Vessik/base/Platform.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/PluralText.hpp"
 #include "Vessik/base/ResourceBundle.hpp"
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/batch/PackageStaging.hpp"

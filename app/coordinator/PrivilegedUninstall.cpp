@@ -4,8 +4,8 @@
 #include "app/coordinator/PrivilegedLaunch.hpp"
 #include "app/coordinator/RunFolder.hpp"
 
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/PluralText.hpp"
 #include "Vessik/protocol/ManifestFile.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"
 

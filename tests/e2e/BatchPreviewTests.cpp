@@ -3,8 +3,8 @@
 // then the vendor installer run with the preview's choice changes and the result verified.
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/base/Versioning.hpp"
 #include "Vessik/batch/BatchEngine.hpp"
 #include "Vessik/batch/BatchReport.hpp"

@@ -1,7 +1,7 @@
 // The runner's own copy of a dropped bundle as a black box: what it installs and backs up, what
 // it refuses before anything is replaced, and how it puts a previous version back.
 #include "Vessik/base/Hashing.hpp"
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/RunnerHarness.hpp"

@@ -1,7 +1,7 @@
 // Uninstall mode as a black box: system bundles moved into the dated backup folder, and every
 // refusal that ends the run before a bundle that should stay is touched.
-#include "Vessik/base/PluginConstants.hpp"
 #include "Vessik/base/Text.hpp"
+#include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include "tests/support/LooseBundleFixture.hpp"

@@ -1,5 +1,5 @@
 // Staging copies of packages for the runner, and the runner's choice of what to read.
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Text.hpp"

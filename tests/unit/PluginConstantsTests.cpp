@@ -1,4 +1,8 @@
-#include "Vessik/base/PluginConstants.hpp"
+#include "Vessik/base/ByteCountText.hpp"
+#include "Vessik/base/FileExtensions.hpp"
+#include "Vessik/base/PluralText.hpp"
+#include "Vessik/base/ToolPaths.hpp"
+#include "Vessik/base/UninstallerNames.hpp"
 
 #include "tests/support/MacRoot.hpp"
 
