@@ -19,7 +19,8 @@ namespace kestrane {
 
 class EventEmitter {
 public:
-    // `manifestOwner` absent (there was no manifest to learn it from): nothing is ever written.
+    // `manifestOwner` absent (neither the manifest nor its folder told one): nothing is ever
+    // written.
     EventEmitter(std::filesystem::path eventsPath, std::optional<uid_t> manifestOwner);
     EventEmitter(const EventEmitter&) = delete;
     EventEmitter& operator=(const EventEmitter&) = delete;

@@ -10,10 +10,16 @@ namespace kestrane {
 
 std::optional<uid_t> manifestOwner(const std::filesystem::path& manifest) {
     struct stat info {};
-    if (::lstat(manifest.c_str(), &info) != 0) {
-        return std::nullopt;
+    if (::lstat(manifest.c_str(), &info) == 0) {
+        return info.st_uid;
     }
-    return info.st_uid;
+    // The application makes the run folder before it writes the manifest into it.
+    const std::filesystem::path folder =
+        manifest.has_parent_path() ? manifest.parent_path() : std::filesystem::path(".");
+    if (::lstat(folder.c_str(), &info) == 0) {
+        return info.st_uid;
+    }
+    return std::nullopt;
 }
 
 std::string refusalReason(const vessik::ManifestFile::Verified& verified,

@@ -15,7 +15,8 @@ inline constexpr std::string_view notRootMessage =
     "Kestrane must be invoked with administrator privileges.";
 
 // The user who owns the manifest name (the name itself, a link not followed): the only user
-// whose event file the runner writes. None when nothing is there.
+// whose event file the runner writes. When the name cannot be looked at, the owner of the
+// folder that should hold it, so that the refusal still reaches its user; none when neither can.
 std::optional<uid_t> manifestOwner(const std::filesystem::path& manifest);
 
 // Why a manifest that is not a link was refused: `changedMessage` for other bytes than those

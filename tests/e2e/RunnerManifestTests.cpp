@@ -142,11 +142,23 @@ TEST(RunnerManifest, DecoderFailureIsReportedWithItsSentence) {
     EXPECT_GT(events[0].message->size(), std::string("Failed to verify install manifest: ").size());
 }
 
-// Events go only to a file of the manifest's owner; without a manifest there is nobody to
-// write for, and only the exit status tells.
-TEST(RunnerManifest, MissingManifestEndsTheRunWithoutEvents) {
+// Without a manifest the owner of its folder stands in for its owner, so the run still ends
+// with its one batchCompleted (and not only with the exit status).
+TEST(RunnerManifest, AMissingManifestIsReportedToTheOwnerOfItsFolder) {
     RunnerHarness run;
     EXPECT_EQ(run.runInstall(std::string(64, 'a')).status, 1);
+    expectOnlyRefusal(run, "Failed to verify install manifest: Could not read the manifest: No "
+                           "such file or directory");
+}
+
+// A folder of root's does not make root the owner: the event file (the user's) is left alone.
+TEST(RunnerManifest, AMissingManifestInAFolderOfAnotherUserWritesNothing) {
+    RunnerHarness run;
+    const fs::path rootsFolder = run.runFolder() / "root's";
+    makeFolder(rootsFolder, 0755, 0, 0);
+    std::vector<std::string> arguments = run.installArguments(std::string(64, 'a'));
+    arguments[1] = (rootsFolder / "manifest.json").string();
+    EXPECT_EQ(run.run(arguments).status, 1);
     EXPECT_EQ(run.eventBytes(), "");
 }
 

@@ -306,5 +306,18 @@ TEST(RunnerUninstall, AChangedManifestIsRefused) {
     EXPECT_TRUE(fs::is_directory(bundle));
 }
 
+TEST(RunnerUninstall, AMissingManifestIsReportedToTheOwnerOfItsFolder) {
+    UninstallRun uninstall;
+    EXPECT_EQ(uninstall.run
+                  .run({"--uninstall-manifest", uninstall.run.manifestPath().string(),
+                        "--manifest-sha256", std::string(64, 'a'), "--events",
+                        uninstall.run.eventsPath().string()})
+                  .status,
+              1);
+    EXPECT_EQ(uninstall.completion().message, "Failed to verify uninstall manifest: Could not "
+                                              "read the manifest: No such file or directory");
+    EXPECT_EQ(uninstall.completion().exitCode, 1);
+}
+
 } // namespace
 } // namespace bramlet::test
