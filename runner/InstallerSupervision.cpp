@@ -245,7 +245,11 @@ InstallerRun runInstaller(const fs::path& executable, const std::vector<std::str
         bool noticeSent = false;
         const std::int64_t interval = std::max<std::int64_t>(1, timing.heartbeatInterval.count());
         std::int64_t nextHeartbeat = interval;
-        while (!installer.exitedBy(Clock::now() + std::chrono::seconds(1))) {
+        // Gone already when first tested: no pass at all. Otherwise every wait, also the one
+        // that ends because the installer exited, is followed by its pass's tests.
+        bool exited = installer.exitedBy(Clock::now());
+        while (!exited) {
+            exited = installer.exitedBy(Clock::now() + std::chrono::seconds(1));
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             if (!stopAcknowledged && vessik::StopRequest::exists(stopFile)) {
                 events.emit(planEvent(RunnerEvent::Kind::stopAcknowledged, planID,

@@ -124,18 +124,48 @@ TEST_F(RunnerSupervision, HeartbeatsAndOneLongRunNoticeWhileTheInstallerRuns) {
     }
 }
 
-TEST_F(RunnerSupervision, AnInstallerThatEndsAtOnceGetsNoSupervisionEvents) {
+// The supervision events of a run: everything but the echoed output.
+std::vector<vessik::RunnerEvent> supervisionEvents(const RunnerHarness& run) {
+    std::vector<vessik::RunnerEvent> events;
+    for (const auto& event : run.events()) {
+        if (event.kind == Kind::heartbeat || event.kind == Kind::stopAcknowledged ||
+            (event.kind == Kind::log && !event.message->starts_with("    "))) {
+            events.push_back(event);
+        }
+    }
+    return events;
+}
+
+// The wait that ends because the installer exited is still a pass: with a time-out of 0 its
+// notice goes out, though the installer ran for less than a second.
+TEST_F(RunnerSupervision, AnInstallerThatEndsWithinTheFirstSecondStillGetsThatPassesTests) {
+    run.mac().setFaults("installer", R"({"delayMs": 300})");
     const auto synth = plan("Synth");
     EXPECT_EQ(
         run.runInstall(run.writeManifest(manifestWith({synth}, 0)), {.heartbeatSeconds = 1}).status,
         0);
-    for (const auto& event : run.events()) {
-        EXPECT_NE(event.kind, Kind::heartbeat);
-        EXPECT_NE(event.kind, Kind::stopAcknowledged);
-        if (event.kind == Kind::log) {
-            EXPECT_TRUE(event.message->starts_with("    ")) << *event.message;
-        }
-    }
+    const auto events = supervisionEvents(run);
+    ASSERT_EQ(events.size(), 1u) << run.eventBytes();
+    EXPECT_EQ(events[0].kind, Kind::log);
+    EXPECT_EQ(events[0].message, "Running longer than 0 seconds. Still waiting, because killing "
+                                 "an installer can leave a partial install.");
+    EXPECT_EQ(events[0].planID, synth.id);
+}
+
+// A stop asked for in the installer's last second is acknowledged by that second's pass.
+TEST_F(RunnerSupervision, AStopInTheLastSecondIsAcknowledged) {
+    run.mac().setFaults("installer", R"({"delayMs": 700})");
+    const auto synth = plan("Synth");
+    StartedRunner runner = run.startInstall(run.writeManifest(manifestWith({synth})));
+    ASSERT_TRUE(
+        waitForEvent(run, [&](const auto&) { return run.mac().callCount("installer") == 1; }));
+    makeFile(run.stopPath(), 0644, nobodyId, nobodyId, "stop\n");
+    EXPECT_EQ(runner.wait(), 0);
+    const auto events = supervisionEvents(run);
+    ASSERT_EQ(events.size(), 1u) << run.eventBytes();
+    EXPECT_EQ(events[0].kind, Kind::stopAcknowledged);
+    EXPECT_EQ(events[0].message, "Stopping after this one. Please let it finish.");
+    EXPECT_EQ(run.events().back().message, "Completed 1 package.");
 }
 
 TEST_F(RunnerSupervision, SignalsToTheRunnerDuringAnInstallerChangeNothing) {
