@@ -3,6 +3,7 @@
 #include "Vessik/archive/ZipArchive.hpp"
 
 #include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/PathText.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/ZlibCodec.hpp"
@@ -38,6 +39,8 @@ constexpr std::size_t linkInflatedLimit = 2048;
 constexpr std::uint32_t needsZip64 = 0xFFFFFFFF;
 constexpr std::uint64_t largestSigned = std::numeric_limits<std::int64_t>::max();
 
+constexpr const char* damagedDirectory =
+    "ZIP central directory is oversized or corrupt. Inspect manually.";
 constexpr const char* unsafePath = "ZIP contains an unsafe path. Inspect manually.";
 constexpr const char* linkElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
 constexpr const char* unreadableLink = "ZIP contains an unreadable link entry. Inspect manually.";
@@ -138,8 +141,9 @@ std::string joinedPath(std::string_view name) {
     return joined;
 }
 
+// A control byte counts too: the extractor opens names by their C strings, so "..\0" is "..".
 bool isUnsafeName(std::string_view name) {
-    return beginsAbsolute(name) || hasParentComponent(name);
+    return beginsAbsolute(name) || hasParentComponent(name) || PathText::hasControlByte(name);
 }
 
 // The lower-cased paths of the link entries, as a tree of components, so that testing every
@@ -212,8 +216,34 @@ struct Directory {
     std::uint64_t offset = 0;
 };
 
-// Finds the end record in the file's tail and reads the directory's place from it, from the
-// ZIP64 record when the end record asks for one and a locator leads to it.
+// The place the ZIP64 record gives, when a locator precedes the end record; none without a
+// locator. The extractor follows any locator it finds, so a locator leading to no ZIP64 record,
+// or a 32-bit field that holds a value (not the placeholder) differing from the record's, is a
+// damaged directory: checker and extractor must read the same entries.
+std::optional<Directory> zip64Directory(int fd, std::uint64_t endOffset, const char* end) {
+    if (endOffset < locatorSize) {
+        return std::nullopt;
+    }
+    const std::string locator = readAt(fd, endOffset - locatorSize, locatorSize);
+    if (locator.size() != locatorSize || le32(locator.data()) != zip64LocatorSignature) {
+        return std::nullopt;
+    }
+    const std::string record = readAt(fd, le64(&locator[8]), zip64EndReadSize);
+    if (record.size() != zip64EndReadSize || le32(record.data()) != zip64EndSignature) {
+        throw PluginProblem(damagedDirectory);
+    }
+    const Directory wide{le64(&record[40]), le64(&record[48])};
+    const std::uint32_t size = le32(end + 12);
+    const std::uint32_t offset = le32(end + 16);
+    if ((size != needsZip64 && size != wide.size) ||
+        (offset != needsZip64 && offset != wide.offset)) {
+        throw PluginProblem(damagedDirectory);
+    }
+    return wide;
+}
+
+// Finds the end record in the file's tail and reads the directory's place from it, or from the
+// ZIP64 record that a locator leads to.
 Directory locateDirectory(int fd, std::uint64_t fileSize) {
     const std::uint64_t tailLength = std::min(fileSize, longestTail);
     const std::uint64_t tailStart = fileSize - tailLength;
@@ -233,20 +263,10 @@ Directory locateDirectory(int fd, std::uint64_t fileSize) {
         throw PluginProblem("Invalid ZIP archive (missing central directory).");
     }
     const char* end = &tail[*found];
-    const std::uint64_t endOffset = tailStart + *found;
-    const std::uint16_t totalEntries = le16(end + 10);
-    Directory directory{le32(end + 12), le32(end + 16)};
-    if (endOffset >= locatorSize && (totalEntries == 0xFFFF || directory.size == needsZip64 ||
-                                     directory.offset == needsZip64)) {
-        const std::string locator = readAt(fd, endOffset - locatorSize, locatorSize);
-        if (locator.size() == locatorSize && le32(locator.data()) == zip64LocatorSignature) {
-            const std::string record = readAt(fd, le64(&locator[8]), zip64EndReadSize);
-            if (record.size() == zip64EndReadSize && le32(record.data()) == zip64EndSignature) {
-                directory = {le64(&record[40]), le64(&record[48])};
-            }
-        }
+    if (const std::optional<Directory> wide = zip64Directory(fd, tailStart + *found, end)) {
+        return *wide;
     }
-    return directory;
+    return {le32(end + 12), le32(end + 16)};
 }
 
 struct CentralEntry {
@@ -334,7 +354,7 @@ std::int64_t inspectZip(const fs::path& zip) {
     const Directory place = locateDirectory(file.get(), fileSize);
     if (place.size > largestDirectory || place.offset > fileSize ||
         place.size > fileSize - place.offset) {
-        throw PluginProblem("ZIP central directory is oversized or corrupt. Inspect manually.");
+        throw PluginProblem(damagedDirectory);
     }
     const std::string directory = readAt(file.get(), place.offset, place.size);
     if (directory.size() != place.size) {

@@ -22,4 +22,14 @@ std::string_view pathExtension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
+bool hasControlByte(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace vessik::PathText

@@ -10,5 +10,8 @@ namespace vessik::PathText {
 std::string_view lastPathComponent(std::string_view path);
 // The text after the last dot of the last component, without the dot; "" when there is none.
 std::string_view pathExtension(std::string_view path);
+// Whether the text holds a C0 control byte (NUL to 0x1F) or DEL: a name with one is cut short
+// by every C string it passes through, or breaks the lines it is shown in.
+bool hasControlByte(std::string_view text);
 
 } // namespace vessik::PathText

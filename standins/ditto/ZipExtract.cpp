@@ -127,7 +127,19 @@ void readExtra(Entry& entry, const unsigned char* extra, std::size_t length) {
     }
 }
 
+// A name or link target is used as a C string, where "..\0" reads "..", and a line break in it
+// would split the lines it is reported in.
+bool hasControlByte(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 std::vector<std::string> nameParts(const std::string& name, const std::string& shown) {
+    if (hasControlByte(name)) {
+        throw Failure(shown + ": file name holds a control character, not extracting");
+    }
     if (!name.empty() && name.front() == '/') {
         throw Failure(shown + ": " + name + ": absolute path in archive, not extracting");
     }
@@ -178,8 +190,16 @@ std::vector<Entry> readDirectory(const Archive& archive) {
             if (le32(record.data()) != zip64EndSignature) {
                 throw Failure(archive.shown() + ": archive is truncated or corrupt");
             }
-            directorySize = le64(&record[40]);
-            directoryOffset = le64(&record[48]);
+            // A 32-bit field that holds a value rather than the placeholder must name the same
+            // directory as the ZIP64 record, or the archive holds two directories.
+            const std::uint64_t wideSize = le64(&record[40]);
+            const std::uint64_t wideOffset = le64(&record[48]);
+            if ((directorySize != 0xFFFFFFFF && directorySize != wideSize) ||
+                (directoryOffset != 0xFFFFFFFF && directoryOffset != wideOffset)) {
+                throw Failure(archive.shown() + ": archive is truncated or corrupt");
+            }
+            directorySize = wideSize;
+            directoryOffset = wideOffset;
         }
     }
     const auto directory = archive.read(directoryOffset, directorySize);
@@ -343,6 +363,10 @@ void writeLink(const Archive& archive, int parent, const Entry& entry) {
     std::string target;
     readEntry(archive, entry,
               [&](const char* bytes, std::size_t count) { target.append(bytes, count); });
+    if (hasControlByte(target)) {
+        throw Failure(archive.shown() + ": " + entry.name +
+                      ": link target holds a control character, not extracting");
+    }
     const std::string& name = entry.parts.back();
     removeExistingFile(parent, name, entry.name);
     if (::symlinkat(target.c_str(), parent, name.c_str()) != 0) {

@@ -137,6 +137,58 @@ TEST_F(DittoStandin, RefusesUnsafeArchivesAndDestinations) {
     refused(corrupt, out, "CRC mismatch");
 }
 
+// Names are opened by their C strings: "..\0" must not become "..", a link target "..\0" must
+// not become a link to the parent, and no other control byte reaches a name either.
+TEST_F(DittoStandin, RefusesNamesAndLinkTargetsHoldingControlBytes) {
+    using namespace std::string_literals;
+    writeFile(mac.home() / ".profile", "original");
+    const fs::path out = mac.tmp() / "a/b/out";
+    const auto refused = [&](const ZipWriter& zip, const std::string& why) {
+        const Output result = ditto({"-x", "-k", archive(zip).string(), out.string()});
+        EXPECT_EQ(result.exitCode, 1) << why;
+        EXPECT_EQ(result.stderrText().rfind("ditto: ", 0), 0u) << why << result.stderrText();
+        EXPECT_EQ(result.stderrText().find('\0'), std::string::npos) << why;
+    };
+    for (const std::string& name : {"..\0/..\0/..\0/..\0/..\0/Users/tester/.profile"s, "x\0.txt"s,
+                                    "New\nline.txt"s, "esc\x1b.txt"s, "del\x7f.txt"s}) {
+        ZipWriter zip;
+        zip.file(name, "planted");
+        refused(zip, testing::PrintToString(name));
+    }
+    for (const std::string& target : {"..\0"s, "Versions/..\0/..\0"s, "Current\n"s}) {
+        ZipWriter zip;
+        zip.link("up", target);
+        refused(zip, testing::PrintToString(target));
+    }
+    EXPECT_EQ(readFile(mac.home() / ".profile"), "original");
+    EXPECT_FALSE(fs::exists(mac.tmp() / "a/b/up"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / "up")));
+}
+
+// An end record that describes one directory and a ZIP64 record that describes another: the
+// extractor must not pick one of them where the checker picks the other.
+TEST_F(DittoStandin, RefusesAnEndRecordThatDisagreesWithItsZip64Record) {
+    ZipWriter zip;
+    zip.file("decoy.txt", "1");
+    zip.file("payload.bin", std::string(100000, 'p'), 0644, 8);
+    zip.link("root", "/");
+    bramlet::test::splitDirectories(zip, 1);
+    const fs::path out = mac.tmp() / "out";
+    const Output result = ditto({"-x", "-k", archive(zip).string(), out.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.stderrText(),
+              "ditto: " + (mac.home() / "in.zip").string() + ": archive is truncated or corrupt\n");
+    EXPECT_FALSE(fs::exists(out / "payload.bin"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / "root")));
+
+    // The same two records in agreement extract as one archive.
+    zip.totalEntries = std::nullopt;
+    zip.directoryOffset = std::nullopt;
+    zip.directorySize = std::nullopt;
+    ASSERT_EQ(ditto({"-x", "-k", archive(zip).string(), out.string()}).exitCode, 0);
+    EXPECT_EQ(readFile(out / "payload.bin"), std::string(100000, 'p'));
+}
+
 TEST_F(DittoStandin, FailsOnAFileThatIsNoZipAsTheRealToolDoes) {
     writeFile(mac.home() / "notes.zip", "just some text, no archive here");
     const Output result =

@@ -64,6 +64,27 @@ TEST_F(ZipExtraction, RefusedArchivesMakeNoFolderAndRunNoTool) {
     EXPECT_EQ(mac.callCount("ditto"), 0);
 }
 
+// The checker must refuse what the extractor would get wrong: a NUL that turns "..\0" into ".."
+// once a name is a C string, and a second directory that only the extractor would read.
+TEST_F(ZipExtraction, RefusesNulNamesAndSplitDirectoriesBeforeDittoRuns) {
+    using namespace std::string_literals;
+    bramlet::test::writeFile(mac.home() / ".profile", "original");
+    ZipWriter nul;
+    nul.file("..\0/..\0/..\0/Users/tester/.profile"s, "planted");
+    EXPECT_EQ(problemOf(archive(nul)), "ZIP contains an unsafe path. Inspect manually.");
+    EXPECT_EQ(readFile(mac.home() / ".profile"), "original");
+
+    ZipWriter split;
+    split.file("decoy.txt", "1");
+    split.file("payload.bin", std::string(100000, 'p'), 0644, 8);
+    split.link("root", "/");
+    bramlet::test::splitDirectories(split, 1);
+    EXPECT_EQ(problemOf(archive(split)),
+              "ZIP central directory is oversized or corrupt. Inspect manually.");
+    EXPECT_TRUE(session.temporaryDirectories().empty());
+    EXPECT_EQ(mac.callCount("ditto"), 0);
+}
+
 TEST_F(ZipExtraction, TooLargeArchivesAreRefusedAfterTheFolderIsRegistered) {
     ZipWriter zip;
     auto& entry = zip.file("Huge.pkg", "");

@@ -234,6 +234,18 @@ void ZipWriter::write(const std::filesystem::path& path, ZipLayout* layout) cons
     writeFile(path, bytes(layout));
 }
 
+void splitDirectories(ZipWriter& zip, std::size_t count) {
+    zip.zip64End = true;
+    ZipLayout layout;
+    (void)zip.bytes(&layout);
+    const std::uint64_t end = count < layout.centralHeaderOffsets.size()
+                                  ? layout.centralHeaderOffsets[count]
+                                  : layout.directoryOffset + layout.directorySize;
+    zip.totalEntries = static_cast<std::uint16_t>(count);
+    zip.directoryOffset = static_cast<std::uint32_t>(layout.directoryOffset);
+    zip.directorySize = static_cast<std::uint32_t>(end - layout.directoryOffset);
+}
+
 std::string endRecord(std::uint16_t totalEntries, std::uint32_t directorySize,
                       std::uint32_t directoryOffset, std::string_view comment) {
     std::string out;

@@ -103,6 +103,11 @@ private:
     std::vector<ZipEntry> entries_;
 };
 
+// Gives the archive a ZIP64 record over all its entries and an end record whose 32-bit fields
+// describe only the first `count` of them: two directories in one file, for the readers to
+// disagree on.
+void splitDirectories(ZipWriter& zip, std::size_t count);
+
 // A bare end of central directory record (22 bytes plus comment).
 std::string endRecord(std::uint16_t totalEntries, std::uint32_t directorySize,
                       std::uint32_t directoryOffset, std::string_view comment = {});

@@ -28,7 +28,8 @@ constexpr const char* truncatedDirectory = "Truncated ZIP central directory.";
 constexpr const char* badEntry = "Invalid ZIP central directory entry.";
 constexpr const char* truncatedMetadata = "Truncated ZIP entry metadata.";
 constexpr const char* unsafePath = "ZIP contains an unsafe path. Inspect manually.";
-constexpr const char* linkElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
+constexpr const char* linkElsewhere =
+    "ZIP contains a link pointing elsewhere. Inspect manually.";
 constexpr const char* unreadableLink = "ZIP contains an unreadable link entry. Inspect manually.";
 constexpr const char* linkCompression =
     "ZIP contains a link with unsupported compression. Inspect manually.";
@@ -103,20 +104,25 @@ TEST_F(ZipInspection, FindsTheEndRecordOnlyWhereItEndsTheFile) {
     });
 }
 
-// Writes the end record's 32-bit entry count, directory size and offset with their true values,
-// except `marker`, which keeps the ZIP64 placeholder.
-void zip64WithTrueFieldsBut(ZipWriter& zip, std::optional<std::uint32_t> ZipWriter::*marker) {
-    ZipLayout layout;
-    (void)zip.bytes(&layout);
-    zip.totalEntries = static_cast<std::uint16_t>(zip.entries().size());
-    zip.directorySize = static_cast<std::uint32_t>(layout.directorySize);
-    zip.directoryOffset = static_cast<std::uint32_t>(layout.directoryOffset);
-    if (marker != nullptr) {
-        zip.*marker = std::nullopt;
-    }
+// Writes the end record's entry count, directory size and offset with their true values, then
+// lets `tweak` put back a ZIP64 placeholder or a false value in one of them.
+std::function<void(ZipWriter&)> trueEndFields(std::function<void(ZipWriter&)> tweak = {}) {
+    return [tweak](ZipWriter& zip) {
+        ZipLayout layout;
+        (void)zip.bytes(&layout);
+        zip.totalEntries = static_cast<std::uint16_t>(zip.entries().size());
+        zip.directorySize = static_cast<std::uint32_t>(layout.directorySize);
+        zip.directoryOffset = static_cast<std::uint32_t>(layout.directoryOffset);
+        if (tweak) {
+            tweak(zip);
+        }
+    };
 }
 
-TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
+// The extractor follows any locator it finds, so the end record and the ZIP64 record it leads to
+// must describe one directory: a locator whose record is missing, or a 32-bit field that holds
+// a value and not the placeholder but differs from the ZIP64 record, makes the archive damaged.
+TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhereTheyAgreeWithTheEndRecord) {
     const auto withZip64 = [](std::function<void(ZipWriter&)> tweak) {
         return [tweak] {
             ZipWriter zip;
@@ -127,45 +133,65 @@ TEST_F(ZipInspection, ReadsZip64RecordsOnlyWhenAskedAndReachable) {
             return zip.bytes();
         };
     };
+    const auto patchedZip64 = [](std::function<void(std::string&, const ZipLayout&)> patch) {
+        return [patch] {
+            ZipWriter zip;
+            zip.file("a.pkg", "abc");
+            zip.zip64End = true;
+            ZipLayout layout;
+            std::string bytes = zip.bytes(&layout);
+            patch(bytes, layout);
+            return bytes;
+        };
+    };
     runTable({
         {"ZIP64 record through the locator", withZip64([](ZipWriter&) {}), std::int64_t{8}},
-        {"only the entry count asks for ZIP64", withZip64([](ZipWriter& zip) {
-             zip.directorySize = 0; // wrong 32-bit values must be replaced
+        // Each placeholder alone asks for the ZIP64 record; the other fields hold true values.
+        {"only the entry count asks for ZIP64",
+         withZip64(trueEndFields([](ZipWriter& zip) { zip.totalEntries = 0xFFFF; })),
+         std::int64_t{8}},
+        {"only the directory size asks for ZIP64",
+         withZip64(trueEndFields([](ZipWriter& zip) { zip.directorySize = std::nullopt; })),
+         std::int64_t{8}},
+        {"only the directory offset asks for ZIP64",
+         withZip64(trueEndFields([](ZipWriter& zip) { zip.directoryOffset = std::nullopt; })),
+         std::int64_t{8}},
+        {"no placeholder, a ZIP64 record that agrees", withZip64(trueEndFields()), std::int64_t{8}},
+        {"no placeholder, a ZIP64 record pointing elsewhere",
+         withZip64(
+             trueEndFields([](ZipWriter& zip) { zip.zip64DirectoryOffset = 0xFFFFFFFFFFull; })),
+         oversizedDirectory},
+        {"only the entry count asks, the 32-bit place is another one",
+         withZip64([](ZipWriter& zip) {
+             zip.directorySize = 0;
              zip.directoryOffset = 1;
          }),
-         std::int64_t{8}},
-        // Each marker alone asks for the ZIP64 record; the other 32-bit fields hold true values.
-        {"only the directory size asks for ZIP64",
-         withZip64([](ZipWriter& zip) { zip64WithTrueFieldsBut(zip, &ZipWriter::directorySize); }),
-         std::int64_t{8}},
-        {"only the directory offset asks for ZIP64", withZip64([](ZipWriter& zip) {
-             zip64WithTrueFieldsBut(zip, &ZipWriter::directoryOffset);
-         }),
-         std::int64_t{8}},
-        // No marker: a present ZIP64 record pointing nowhere is not read.
-        {"no marker leaves the ZIP64 record unread", withZip64([](ZipWriter& zip) {
-             zip64WithTrueFieldsBut(zip, nullptr);
-             zip.zip64DirectoryOffset = 0xFFFFFFFFFFull;
-         }),
-         std::int64_t{8}},
+         oversizedDirectory},
+        {"the 32-bit size differs from the ZIP64 size", withZip64(trueEndFields([](ZipWriter& zip) {
+             zip.directoryOffset = std::nullopt;
+             *zip.directorySize -= 1;
+         })),
+         oversizedDirectory},
         {"locator missing: 32-bit values stand",
          withZip64([](ZipWriter& zip) { zip.zip64Locator = false; }), oversizedDirectory},
-        {"locator points past the end",
-         [] {
-             ZipWriter zip;
-             zip.file("a.pkg", "abc");
-             zip.zip64End = true;
-             ZipLayout layout;
-             std::string bytes = zip.bytes(&layout);
-             patchLe64(bytes, *layout.locatorOffset + 8, 0xFFFFFFFFFFFFFFF0ull);
-             return bytes;
-         },
+        {"locator missing, true 32-bit values",
+         withZip64(trueEndFields([](ZipWriter& zip) { zip.zip64Locator = false; })),
+         std::int64_t{8}},
+        {"locator points past the end", patchedZip64([](std::string& bytes, const ZipLayout& l) {
+             patchLe64(bytes, *l.locatorOffset + 8, 0xFFFFFFFFFFFFFFF0ull);
+         }),
          oversizedDirectory},
         {"ZIP64 record with a wrong signature",
+         patchedZip64([](std::string& bytes, const ZipLayout& l) {
+             patchLe32(bytes, *l.zip64EndOffset, 0x06064b51);
+         }),
+         oversizedDirectory},
+        {"no placeholder, a locator leading to no ZIP64 record",
          [] {
              ZipWriter zip;
              zip.file("a.pkg", "abc");
              zip.zip64End = true;
+             trueEndFields()(zip);
              ZipLayout layout;
              std::string bytes = zip.bytes(&layout);
              patchLe32(bytes, *layout.zip64EndOffset, 0x06064b51);
@@ -293,6 +319,40 @@ TEST_F(ZipInspection, RefusesAbsoluteAndParentNamesButNotLookalikes) {
         zip.file(name, "x");
         EXPECT_EQ(inspect(zip.bytes()), expected) << name;
     }
+}
+
+// A name is opened by its C string and shown in logs: "..\0" would be "..", and a line feed
+// would fake a log line. Bytes of other scripts are no control bytes.
+TEST_F(ZipInspection, RefusesNamesAndLinkTargetsHoldingControlBytes) {
+    using namespace std::string_literals;
+    const auto named = [](std::string name) {
+        return [name] {
+            ZipWriter zip;
+            zip.file(name, "x");
+            return zip.bytes();
+        };
+    };
+    const auto linkedTo = [](std::string target) {
+        return [target] {
+            ZipWriter zip;
+            zip.link("Synth.component/lib", target);
+            return zip.bytes();
+        };
+    };
+    runTable({
+        {"NUL after each two dots", named("..\0/..\0/..\0/Users/tester/.profile"s), unsafePath},
+        {"NUL inside a name", named("Suite\0.pkg"s), unsafePath},
+        {"line feed", named("New\nline.pkg"), unsafePath},
+        {"carriage return", named("a/b\r.pkg"), unsafePath},
+        {"escape", named("\x1b[2J.pkg"), unsafePath},
+        {"delete", named("x\x7f.pkg"), unsafePath},
+        {"tab", named("a\tb.pkg"), unsafePath},
+        {"accented letters and an ill-formed byte", named("Caf\xc3\xa9 \xff.pkg"), std::int64_t{1}},
+        {"link to two dots and a NUL", linkedTo("..\0"s), linkElsewhere},
+        {"link whose target hides a NUL", linkedTo("Versions/..\0/..\0"s), linkElsewhere},
+        {"link with a line feed", linkedTo("Current\n"), linkElsewhere},
+        {"link to a plain name", linkedTo("Versions/Current"), std::int64_t{16}},
+    });
 }
 
 TEST(ZipPathComponents, SplitsAtSlashesOnly) {
