@@ -3,9 +3,10 @@
 // empty event file, stop request, staged package copies), hands the runner's command line to the
 // administrator prompt, passes on the runner's events and removes the folder on every path.
 //
-// The spec's asynchronous operations are blocking calls here: callers run them on a background
-// thread of their own. Events reach `onEvent` on background threads, one at a time and in order:
-// the coordinator's own from the calling thread, the runner's from the launch thread.
+// Both runs are blocking calls: the caller decides which thread waits on the administrator
+// prompt and the runner, and runs them on a background thread of its own. Events reach `onEvent`
+// on background threads, one at a time and in order: the coordinator's own from the calling
+// thread, the runner's from the launch thread.
 #pragma once
 
 #include "Vessik/model/InstallPlan.hpp"

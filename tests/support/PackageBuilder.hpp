@@ -1,20 +1,20 @@
 // Builds flat installer packages for tests: product archives (a Distribution and several
 // component packages) or bare component packages, with real gzip'd cpio payloads.
 //
-//   PackageSpec spec;
-//   spec.title = "Synth";
-//   spec.components = {pluginComponent("com.maker.synth.au", "/Library/Audio/Plug-Ins/Components",
-//                                      "Synth.component", "1.2.0"),
-//                      pluginComponent("com.maker.synth.vst3", "/Library/Audio/Plug-Ins/VST3",
-//                                      "Synth.vst3", "1.2.0")};
-//   spec.choices = {{.id = "au", .title = "Audio Unit", .pkgRefs = {"com.maker.synth.au"}},
-//                   {.id = "vst3", .title = "VST3", .pkgRefs = {"com.maker.synth.vst3"}}};
-//   writePackage(dir / "Synth.pkg", spec);
+//   PackageSpec synth;
+//   synth.title = "Synth";
+//   synth.components = {pluginComponent("com.maker.synth.au", "/Library/Audio/Plug-Ins/Components",
+//                                       "Synth.component", "1.2.0"),
+//                       pluginComponent("com.maker.synth.vst3", "/Library/Audio/Plug-Ins/VST3",
+//                                       "Synth.vst3", "1.2.0")};
+//   synth.choices = {{.id = "au", .title = "Audio Unit", .pkgRefs = {"com.maker.synth.au"}},
+//                    {.id = "vst3", .title = "VST3", .pkgRefs = {"com.maker.synth.vst3"}}};
+//   writePackage(dir / "Synth.pkg", synth);
 //
 // The choices are also the choices-outline: each top-level choice is a line, its `children`
 // nested lines. Packages are signed and notarized as a vendor ships them (TestCA's installer
-// identity, PackageSigner) unless the spec says otherwise. Every generated document can be
-// replaced by raw text, and `editXar` has the last word on the archive (checksum, signature,
+// identity, PackageSigner) unless the package description says otherwise. Every generated document
+// can be replaced by raw text, and `editXar` has the last word on the archive (checksum, signature,
 // hostile table-of-contents edits).
 #pragma once
 
@@ -94,8 +94,8 @@ std::string payloadBytes(const ComponentSpec& component);
 // The "installKBytes" text of the component.
 std::string installKBytesText(const ComponentSpec& component);
 
-// The archive of the package, signed when the spec has a signer (the notarization ticket is
-// stapled to the written file only).
+// The archive of the package, signed when its description names a signer (the notarization ticket
+// is stapled to the written file only).
 XarSpec packageXarSpec(const PackageSpec& spec);
 // Builds and writes the package, creating parent folders; returns the archive image.
 XarImage writePackage(const std::filesystem::path& path, const PackageSpec& spec);
