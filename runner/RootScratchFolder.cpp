@@ -4,6 +4,8 @@
 #include "Vessik/base/PluginProblem.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -46,6 +48,17 @@ void requireRootsFolderChain(const fs::path& base) {
     }
 }
 
+// The folder as it really lies: the folder-chain check refuses every link on the way, and on a
+// Mac root's temporary folder is reached through one (/var leads to private/var). Every name
+// used from here on is the resolved one, so no link is left to be swapped later.
+fs::path resolvedFolder(const fs::path& folder) {
+    char resolved[PATH_MAX];
+    if (::realpath(folder.c_str(), resolved) == nullptr) {
+        throwErrno("Could not resolve " + folder.string());
+    }
+    return fs::path(resolved);
+}
+
 } // namespace
 
 fs::path rootTemporaryDirectory() {
@@ -66,7 +79,7 @@ fs::path rootTemporaryDirectory() {
 }
 
 RootScratchFolder RootScratchFolder::create() {
-    const fs::path base = rootTemporaryDirectory();
+    const fs::path base = resolvedFolder(rootTemporaryDirectory());
     requireRootsFolderChain(base);
     std::string pattern = (base / "bramlet-runner-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {

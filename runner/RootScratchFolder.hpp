@@ -1,8 +1,9 @@
 // Root's own temporary files (the package copy, the choices file, the installer's log, the
 // staging of a loose bundle) live in a fresh folder that only root can enter: mode 0700, owned
 // by root, made inside root's own temporary directory. That directory never comes from the
-// caller's environment (TMPDIR belongs to the user who started the prompt) and every folder
-// above it must be root's and closed to others, so no user process can swap a name inside.
+// caller's environment (TMPDIR belongs to the user who started the prompt); it is taken by its
+// real path, and every folder above that must be root's and closed to others, so no user
+// process can swap a name inside.
 #pragma once
 
 #include "Vessik/base/FileDescriptor.hpp"

@@ -106,6 +106,25 @@ TEST_F(RunnerPackages, InstallsTheCheckedCopyAndVerifiesIt) {
     EXPECT_EQ(calls[0][3], "/");
 }
 
+// On a Mac root's temporary folder lies under /var, a link to private/var: a link on the way to
+// the Mac root stands for it, and root's folder is still found safe and used.
+TEST_F(RunnerPackages, AMacRootReachedThroughALinkKeepsRootsTemporaryFolderUsable) {
+    const auto plan = synthPlan();
+    const fs::path link = run.mac().root().string() + "-link";
+    makeLink(link, run.mac().root(), 0, 0);
+    const ToolRun result =
+        run.runInstall(run.writeManifest(manifestWith({plan})), {.macRootAs = link});
+    std::error_code ignored;
+    fs::remove(link, ignored);
+    EXPECT_EQ(result.status, 0) << run.eventBytes();
+    EXPECT_EQ(run.events().back().message, "Completed 1 package.");
+    const auto calls = installerCalls(run.mac());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0][1].starts_with(run.mac().path("/private/var/folders/zz/root/T").string()))
+        << calls[0][1];
+    EXPECT_TRUE(fs::exists(installed("Synth")));
+}
+
 TEST_F(RunnerPackages, ChoiceIdentifiersBecomeSelectedChoiceChanges) {
     auto plan = synthPlan();
     plan.choiceIDs = {"vst3"};

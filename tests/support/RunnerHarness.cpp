@@ -87,7 +87,8 @@ namespace {
 // What the osascript stand-in hands the root side: the Mac root, and the test build's setting.
 vessik::Subprocess::Environment runnerEnvironment(const MacRoot& mac,
                                                   const RunnerOptions& options) {
-    vessik::Subprocess::Environment environment{{"BRAMLET_MAC_ROOT", mac.root().string()}};
+    vessik::Subprocess::Environment environment{
+        {"BRAMLET_MAC_ROOT", options.macRootAs.value_or(mac.root()).string()}};
     if (options.heartbeatSeconds) {
         environment["KESTRANE_TEST_HEARTBEAT_SECONDS"] = std::to_string(*options.heartbeatSeconds);
     }

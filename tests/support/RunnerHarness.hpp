@@ -29,6 +29,8 @@ std::filesystem::path kestraneTestBuildPath();
 struct RunnerOptions {
     bool asNobody = false;               // under setpriv as uid/gid 65534
     std::optional<int> heartbeatSeconds; // runs the test build with this interval
+    // The Mac root as the runner is told it, when not its own path (a link to it, say).
+    std::optional<std::filesystem::path> macRootAs;
 };
 
 // A started runner that a test can signal; waited for by wait() or the destructor.
