@@ -346,6 +346,55 @@ int compareLocalizedStandard(std::string_view a, std::string_view b) {
     return compareWith(*collator, a, b);
 }
 
+std::string localizedStandardSortKey(std::string_view text) {
+    thread_local const std::unique_ptr<icu::Collator> collator =
+        makeCollator(userLocale(), icu::Collator::SECONDARY, true);
+    const icu::UnicodeString unicode = toUnicode(text);
+    std::string key(64, '\0');
+    for (;;) {
+        const std::int32_t length =
+            collator->getSortKey(unicode, reinterpret_cast<std::uint8_t*>(key.data()),
+                                 static_cast<std::int32_t>(key.size()));
+        if (length <= 0) {
+            icuFailure("Collator::getSortKey", U_INTERNAL_PROGRAM_ERROR);
+        }
+        if (static_cast<std::size_t>(length) <= key.size()) {
+            // The length counts the terminating zero, which is left out: keys then compare as
+            // plain byte strings.
+            key.resize(static_cast<std::size_t>(length) - 1);
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(length));
+    }
+}
+
+bool lowercasedContains(std::string_view text, std::string_view lowercaseQuery) {
+    if (lowercaseQuery.empty()) {
+        return true;
+    }
+    if (!isAscii(text)) {
+        return lowercased(text).find(lowercaseQuery) != std::string::npos;
+    }
+    if (lowercaseQuery.size() > text.size()) {
+        return false;
+    }
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const std::size_t last = text.size() - lowercaseQuery.size();
+    for (std::size_t start = 0; start <= last; ++start) {
+        std::size_t matched = 0;
+        while (matched < lowercaseQuery.size() &&
+               lower(text[start + matched]) == lowercaseQuery[matched]) {
+            ++matched;
+        }
+        if (matched == lowercaseQuery.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct Regex::Impl {
     std::unique_ptr<icu::RegexPattern> pattern;
 };
@@ -449,6 +498,24 @@ std::string mediumDate(double unixSeconds) {
     if (!format) {
         icuFailure("DateFormat::createDateInstance", U_MEMORY_ALLOCATION_ERROR);
     }
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(unixSeconds * 1000.0), text);
+    return toUtf8(text);
+}
+
+std::string mediumRelativeDate(double unixSeconds) {
+    // One formatter per thread: table cells ask for many dates in a row. It reads the time zone
+    // once, when it is made.
+    thread_local const std::unique_ptr<icu::DateFormat> format = [] {
+        std::unique_ptr<icu::DateFormat> made(
+            icu::DateFormat::createDateInstance(icu::DateFormat::kMediumRelative, userLocale()));
+        if (!made) {
+            icuFailure("DateFormat::createDateInstance", U_MEMORY_ALLOCATION_ERROR);
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        made->setContext(UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
+        return made;
+    }();
     icu::UnicodeString text;
     format->format(static_cast<UDate>(unixSeconds * 1000.0), text);
     return toUtf8(text);

@@ -42,6 +42,13 @@ int compareCaseInsensitive(std::string_view a, std::string_view b);
 // As compareCaseInsensitive, with runs of digits compared by value ("Synth 9" < "Synth 10"):
 // the Finder-like ordering of names in tables.
 int compareLocalizedStandard(std::string_view a, std::string_view b);
+// Bytes whose plain byte order (std::string's <) is the order of compareLocalizedStandard, so a
+// long list is collated once and then sorted without ICU.
+std::string localizedStandardSortKey(std::string_view text);
+
+// Whether lowercased(text) holds `lowercaseQuery` as a contiguous run of bytes; ASCII texts are
+// compared in place, without making the lower-cased copy.
+bool lowercasedContains(std::string_view text, std::string_view lowercaseQuery);
 
 // The text cut into its extended grapheme clusters ("characters" as a reader sees them).
 std::vector<std::string> graphemeClusters(std::string_view text);
@@ -55,6 +62,9 @@ std::string mediumDateTime(double unixSeconds);
 // A date as the user reads it in tables: the user's locale's medium date style, no time of day,
 // in the process's time zone ("Mar 5, 2024" in English).
 std::string mediumDate(double unixSeconds);
+// As mediumDate, except that today and yesterday read as the locale's words for them ("Today",
+// capitalised for a cell of its own).
+std::string mediumRelativeDate(double unixSeconds);
 
 // A compiled ICU regular expression. Shareable between threads: every match makes its own
 // matcher from the immutable pattern.

@@ -1,6 +1,7 @@
 #include "Vessik/base/Text.hpp"
 
 #include <atomic>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
@@ -98,6 +99,43 @@ TEST(Text, CollatesIgnoringCaseWhereAskedAndDigitRunsByValue) {
     EXPECT_LT(Text::compareLocalizedStandard("Synth 9", "Synth 10"), 0);
     EXPECT_EQ(Text::compareLocalizedStandard("synth", "Synth"), 0);
     EXPECT_EQ(Text::compareLocalizedStandard(composed, decomposed), 0);
+}
+
+TEST(Text, SortKeysOrderAsTheLocalizedStandardComparison) {
+    const std::vector<std::string> names = {"Synth 10", "synth 9",  "Synth 2", "alpha", "Beta",
+                                            composed,   decomposed, "Échelle", "zeta",  ""};
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            const int compared = Text::compareLocalizedStandard(a, b);
+            const std::string keyA = Text::localizedStandardSortKey(a);
+            const std::string keyB = Text::localizedStandardSortKey(b);
+            const int byKeys = keyA < keyB ? -1 : (keyB < keyA ? 1 : 0);
+            EXPECT_EQ(byKeys, compared) << a << " vs " << b;
+        }
+    }
+}
+
+TEST(Text, LowercasedContainsFindsRunsInAsciiAndOtherTexts) {
+    struct Case {
+        std::string text;
+        std::string query;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"Pro-Q 3", "pro-q", true},   {"Pro-Q 3", "q 3", true},      {"Pro-Q 3", "Q", false},
+        {"Pro-Q 3", "", true},        {"ab", "abc", false},          {"", "a", false},
+        {"ÉCHO Delay", "écho", true}, {"ÉCHO Delay", "echo", false}, {"aab", "ab", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::lowercasedContains(c.text, c.query), c.found) << c.text << " / " << c.query;
+    }
+}
+
+TEST(Text, RelativeMediumDateNamesTodayAndGivesTheMediumDateOtherwise) {
+    const double now = static_cast<double>(std::time(nullptr));
+    EXPECT_NE(Text::mediumRelativeDate(now), Text::mediumDate(now));
+    const double longAgo = 1709640000; // 2024-03-05 12:00 UTC
+    EXPECT_EQ(Text::mediumRelativeDate(longAgo), Text::mediumDate(longAgo));
 }
 
 TEST(Text, RegexMatchesCaseInsensitivelyWithByteOffsets) {

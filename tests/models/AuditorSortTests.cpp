@@ -1,0 +1,189 @@
+#include "tests/models/AuditorFixture.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace bramlet {
+namespace {
+
+using test::AuditorFixture;
+using test::samplePlugin;
+using vessik::AuditedPlugin;
+using vessik::BinaryArchitecture;
+using vessik::Date;
+using Names = std::vector<std::string>;
+
+AuditedPlugin dated(const std::string& name, std::optional<double> added, std::int64_t size) {
+    AuditedPlugin plugin = samplePlugin(name);
+    if (added) {
+        plugin.dateAdded = Date{*added};
+        plugin.dateModified = Date{*added + 10};
+    }
+    plugin.totalSizeBytes = size;
+    return plugin;
+}
+
+TEST(AuditorSort, OptionsMapToTheirKeysComparisonsAndStartingOrders) {
+    struct Case {
+        AuditSortOption option;
+        const char* text;
+        AuditSortKey key;
+        SortComparison comparison;
+        SortOrder starting;
+    };
+    const std::vector<Case> cases = {
+        {AuditSortOption::name, "Name", AuditSortKey::name, SortComparison::localizedStandard,
+         SortOrder::forward},
+        {AuditSortOption::dateAdded, "Date Added", AuditSortKey::dateAdded, SortComparison::plain,
+         SortOrder::reverse},
+        {AuditSortOption::dateModified, "Date Modified", AuditSortKey::dateModified,
+         SortComparison::plain, SortOrder::reverse},
+        {AuditSortOption::size, "Size", AuditSortKey::totalSize, SortComparison::plain,
+         SortOrder::reverse},
+        {AuditSortOption::vendor, "Vendor", AuditSortKey::vendorName,
+         SortComparison::localizedStandard, SortOrder::forward},
+        {AuditSortOption::architecture, "Architecture", AuditSortKey::architecture,
+         SortComparison::plain, SortOrder::forward},
+    };
+    ASSERT_EQ(cases.size(), allSortOptions.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(allSortOptions[i], c.option);
+        EXPECT_EQ(textValue(c.option), c.text);
+        EXPECT_EQ(sortOptionFromText(c.text), c.option);
+        EXPECT_EQ(comparator(c.option, SortOrder::reverse),
+                  (AuditSortComparator{c.key, c.comparison, SortOrder::reverse}));
+        EXPECT_EQ(startingOrder(c.option), c.starting);
+
+        AuditorFixture f;
+        f.model.chooseSortOption(c.option);
+        EXPECT_EQ(f.model.sortOrder(), (std::vector{comparator(c.option, c.starting)}));
+        EXPECT_EQ(f.model.currentSortOption(), c.option);
+        EXPECT_EQ(f.model.currentSortOrder(), c.starting);
+        f.model.toggleSortDirection();
+        EXPECT_EQ(f.model.sortOrder(), (std::vector{comparator(c.option, opposite(c.starting))}));
+        // Choosing the current option again starts it over.
+        f.model.chooseSortOption(c.option);
+        EXPECT_EQ(f.model.currentSortOrder(), c.starting);
+    }
+    for (const char* text : {"name", "NAME", "Date added", " Size", ""}) {
+        EXPECT_EQ(sortOptionFromText(text), std::nullopt) << text;
+    }
+}
+
+TEST(AuditorSort, CurrentOptionFallsBackToNameForAnEmptyOrderAndUncoveredKeys) {
+    EXPECT_EQ(currentSortOption({}), AuditSortOption::name);
+    EXPECT_EQ(currentSortOrder({}), SortOrder::forward);
+    const std::vector<AuditSortComparator> byVersion = {
+        {AuditSortKey::version, SortComparison::plain, SortOrder::reverse}};
+    EXPECT_EQ(currentSortOption(byVersion), AuditSortOption::name);
+    EXPECT_EQ(currentSortOrder(byVersion), SortOrder::reverse);
+    // A column header's plain comparator still names its option's key.
+    EXPECT_EQ(currentSortOption({columnComparator(AuditSortKey::vendorName)}),
+              AuditSortOption::vendor);
+}
+
+TEST(AuditorSort, OrdersTheVisibleList) {
+    struct Case {
+        std::vector<AuditSortComparator> order;
+        Names expected;
+    };
+    const std::vector<AuditedPlugin> list = {dated("synth 10", 300, 5),
+                                             dated("Synth 2", std::nullopt, 50),
+                                             dated("alpha", 100, 0), dated("Beta", 200, 50)};
+    const std::vector<Case> cases = {
+        // Names in the file manager's order: case ignored, digit runs by value.
+        {{comparator(AuditSortOption::name, SortOrder::forward)},
+         {"alpha", "Beta", "Synth 2", "synth 10"}},
+        {{comparator(AuditSortOption::name, SortOrder::reverse)},
+         {"synth 10", "Synth 2", "Beta", "alpha"}},
+        // The Plugin column sorts by code point: capitals first, "1" before "2".
+        {{columnComparator(AuditSortKey::name)}, {"Beta", "Synth 2", "alpha", "synth 10"}},
+        // Largest first; equal sizes keep the scan order.
+        {{comparator(AuditSortOption::size, SortOrder::reverse)},
+         {"Synth 2", "Beta", "synth 10", "alpha"}},
+        {{comparator(AuditSortOption::size, SortOrder::forward)},
+         {"alpha", "synth 10", "Synth 2", "Beta"}},
+        // No date added sorts as the distant past: last when newest first, first otherwise.
+        {{comparator(AuditSortOption::dateAdded, SortOrder::reverse)},
+         {"synth 10", "Beta", "alpha", "Synth 2"}},
+        {{comparator(AuditSortOption::dateAdded, SortOrder::forward)},
+         {"Synth 2", "alpha", "Beta", "synth 10"}},
+        {{comparator(AuditSortOption::dateModified, SortOrder::reverse)},
+         {"synth 10", "Beta", "alpha", "Synth 2"}},
+        // Ties of the first comparator go to the next one.
+        {{comparator(AuditSortOption::size, SortOrder::reverse),
+          comparator(AuditSortOption::name, SortOrder::reverse)},
+         {"Synth 2", "Beta", "synth 10", "alpha"}},
+        {{comparator(AuditSortOption::size, SortOrder::reverse),
+          columnComparator(AuditSortKey::name)},
+         {"Beta", "Synth 2", "synth 10", "alpha"}},
+        // No comparators: the scan's order.
+        {{}, {"synth 10", "Synth 2", "alpha", "Beta"}},
+    };
+    AuditorFixture f;
+    f.load(list);
+    for (const Case& c : cases) {
+        f.model.sortOrder.set(c.order);
+        EXPECT_EQ(f.visibleNames(), c.expected) << c.order.size();
+    }
+}
+
+TEST(AuditorSort, ArchitecturesAndVersionsSortAsPlainText) {
+    AuditorFixture f;
+    std::vector<AuditedPlugin> list;
+    const std::vector<std::pair<BinaryArchitecture, std::optional<std::string>>> rows = {
+        {BinaryArchitecture::unknown, "9.0"},
+        {BinaryArchitecture::universal, std::nullopt},
+        {BinaryArchitecture::intelOnly, "10.0"},
+        {BinaryArchitecture::appleSilicon, "1.2"},
+    };
+    for (const auto& [architecture, version] : rows) {
+        AuditedPlugin plugin = samplePlugin(std::string(vessik::textValue(architecture)));
+        plugin.architecture = architecture;
+        plugin.version = version;
+        list.push_back(plugin);
+    }
+    f.load(list);
+    f.model.chooseSortOption(AuditSortOption::architecture);
+    EXPECT_EQ(f.visibleNames(), (Names{"Apple Silicon", "Intel-only", "Universal", "Unknown"}));
+    f.model.sortByColumn(AuditSortKey::version);
+    // No version first, and "10.0" before "9.0": versions sort as text.
+    EXPECT_EQ(f.visibleNames(), (Names{"Universal", "Apple Silicon", "Intel-only", "Unknown"}));
+}
+
+TEST(AuditorSort, HeaderClicksAndTheMenuStayInStep) {
+    AuditorFixture f;
+    // A header click puts the column first in plain order, forward.
+    f.model.sortByColumn(AuditSortKey::totalSize);
+    EXPECT_EQ(f.model.sortOrder().front(), columnComparator(AuditSortKey::totalSize));
+    EXPECT_EQ(f.model.currentSortOption(), AuditSortOption::size);
+    EXPECT_EQ(f.model.currentSortOrder(), SortOrder::forward);
+    // The same header again reverses it; the earlier name sort stays behind it.
+    f.model.sortByColumn(AuditSortKey::totalSize);
+    EXPECT_EQ(f.model.sortOrder(),
+              (std::vector<AuditSortComparator>{
+                  {AuditSortKey::totalSize, SortComparison::plain, SortOrder::reverse},
+                  comparator(AuditSortOption::name, SortOrder::forward)}));
+    // The Version column has no option: the menu reads Name, the direction follows the column.
+    f.model.sortByColumn(AuditSortKey::version);
+    EXPECT_EQ(f.model.currentSortOption(), AuditSortOption::name);
+    EXPECT_EQ(f.model.currentSortOrder(), SortOrder::forward);
+    EXPECT_EQ(f.model.sortOrder().size(), 3u);
+    // The direction button then replaces the version sort by a name sort the other way round.
+    f.model.toggleSortDirection();
+    EXPECT_EQ(f.model.sortOrder(),
+              (std::vector{comparator(AuditSortOption::name, SortOrder::reverse)}));
+    // A menu choice replaces everything; a header click on that column then reverses it.
+    f.model.chooseSortOption(AuditSortOption::vendor);
+    f.model.sortByColumn(AuditSortKey::vendorName);
+    EXPECT_EQ(f.model.sortOrder(),
+              (std::vector<AuditSortComparator>{
+                  {AuditSortKey::vendorName, SortComparison::plain, SortOrder::reverse}}));
+    EXPECT_EQ(f.model.currentSortOption(), AuditSortOption::vendor);
+    EXPECT_EQ(f.model.currentSortOrder(), SortOrder::reverse);
+}
+
+} // namespace
+} // namespace bramlet
