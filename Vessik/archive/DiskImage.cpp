@@ -1,6 +1,7 @@
 #include "Vessik/archive/DiskImage.hpp"
 
 #include "Vessik/archive/ArchiveSession.hpp"
+#include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/PathText.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/PropertyList.hpp"
@@ -99,6 +100,11 @@ std::string_view trimToXMLStart(std::string_view bytes) {
 }
 
 std::vector<fs::path> mountDiskImage(const fs::path& image, ArchiveSession& session) {
+    // hdiutil would wait on a FIFO for the whole attach time-out, and a device or socket is no
+    // image either: refuse them as packages and archives are refused, before the tool runs.
+    if (openRegularFileForReading(image).notRegular) {
+        throw PluginProblem("Not a regular file: " + image.string());
+    }
     const std::string output = Subprocess::runChecked(
         PluginConstants::toolPath(PluginConstants::hdiutilPath),
         {"attach", image.string(), "-readonly", "-nobrowse", "-noautoopen", "-plist"},

@@ -23,6 +23,7 @@
 #include <map>
 #include <plist/plist.h>
 #include <regex>
+#include <sys/stat.h>
 
 namespace bramlet::test {
 namespace {
@@ -314,6 +315,23 @@ TEST_F(SampleMacPreview, DamagedPackageFlagsItsWholeImage) {
     ASSERT_EQ(result.plans.size(), 1u) << "the good copy's fingerprint was never recorded";
     EXPECT_EQ(result.plans[0].sourceItemName, good.filename().string());
     EXPECT_FALSE(fs::exists(mac.path("/Volumes/Mixed"))) << "the failed image is detached at once";
+}
+
+// A FIFO waits for a writer that never comes: the image tool would hold the scan for its whole
+// attach time-out. It is flagged without running the tool, and the rest is planned.
+TEST_F(SampleMacPreview, AFifoNamedLikeADiskImageIsFlaggedWithoutHoldingTheScan) {
+    const fs::path drop = mac.home() / "Drop";
+    fs::create_directories(drop);
+    fs::copy_file(installers / std::string(SampleMac::keysPackageA), drop / "A.pkg");
+    ASSERT_EQ(::mkfifo((drop / "X.dmg").c_str(), 0600), 0);
+
+    const BatchPreview result = preview({drop});
+
+    ASSERT_EQ(result.flagged.size(), 1u);
+    EXPECT_EQ(result.flagged[0].name, "X.dmg");
+    EXPECT_EQ(result.flagged[0].reason, "Not a regular file: " + (drop / "X.dmg").string());
+    EXPECT_EQ(result.plans.size(), 1u);
+    EXPECT_EQ(mac.callCount("hdiutil"), 0);
 }
 
 // A bundle of a disabled format is planned as skipped without a signature check; such a plan

@@ -7,6 +7,7 @@
 #include "tests/support/ProblemOf.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -206,6 +207,20 @@ TEST_F(ArchiveExpansion, OneBadNestedItemFailsTheWholeInput) {
     outer.file("V", "A Good.pkg", "xar!").file("V", "Extras/Empty.dmg", inner.bytes());
     EXPECT_EQ(failure(image(outer, "Outer.dmg")),
               "No package or Mac plugin in Outer.dmg → Extras/Empty.dmg. Install it manually.");
+}
+
+// hdiutil would wait on a FIFO for the whole attach time-out.
+TEST_F(ArchiveExpansion, AnImageThatIsNoRegularFileIsRefusedBeforeHdiutilRuns) {
+    const fs::path fifo = mac.home() / "Downloads/X.dmg";
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = mac.home() / "Downloads/Link.dmg";
+    fs::create_symlink(fifo, link);
+    for (const fs::path& image : {fifo, link}) {
+        EXPECT_EQ(failure(image), "Not a regular file: " + image.string());
+    }
+    EXPECT_EQ(mac.callCount("hdiutil"), 0);
+    EXPECT_TRUE(session.mountedDevices().empty());
 }
 
 TEST_F(ArchiveExpansion, AnImageThatCannotBeAttachedFailsWithTheToolsError) {
