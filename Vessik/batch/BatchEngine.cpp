@@ -4,21 +4,20 @@
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/ByteCounts.hpp"
-#include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/TextLines.hpp"
 #include "Vessik/batch/BatchSummary.hpp"
+#include "Vessik/batch/internal/InputScan.hpp"
 #include "Vessik/inspection/CrossPlanConflicts.hpp"
-#include "Vessik/inspection/LooseBundleInspector.hpp"
 #include "Vessik/inspection/PackageInspection.hpp"
-#include "Vessik/inspection/TrustInspector.hpp"
 
 #include <algorithm>
 #include <ctime>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace vessik::BatchEngine {
 namespace fs = std::filesystem;
@@ -33,75 +32,6 @@ std::string localMinuteStamp() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
     return text;
-}
-
-// A candidate skipped as identical to a plan of an earlier input: if that plan
-// later leaves the preview, the skipped input must not silently vanish with it.
-struct IdenticalSkip {
-    std::string inputName;
-    std::string ownerName;
-};
-
-struct ScanState {
-    std::map<std::string, std::string> seen; // fingerprint → owning input's display name
-    std::vector<InstallPlan> plans;
-    std::vector<FlaggedItem> flagged;
-    std::vector<IdenticalSkip> skips;
-};
-
-InstallPlan newPlan(const std::string& inputName, const ArchiveScanner::Candidate& candidate,
-                    std::string fingerprint) {
-    return InstallPlan{.id = Uuid::random(),
-                       .sourceItemName = inputName,
-                       .packagePath = candidate.path.string(),
-                       .label = candidate.displayPath,
-                       .fingerprintHex = std::move(fingerprint)};
-}
-
-bool hasFingerprint(const std::vector<InstallPlan>& plans, const std::string& fingerprint) {
-    return std::any_of(plans.begin(), plans.end(),
-                       [&](const InstallPlan& plan) { return plan.fingerprintHex == fingerprint; });
-}
-
-// Plans every candidate of one input; throws what expansion, hashing, trust or
-// inspection throws, leaving the input's plans to be dropped by the caller.
-std::vector<InstallPlan> planInput(const fs::path& input, const std::string& name,
-                                   ArchiveSession& inputSession,
-                                   ArchiveScanner::ScanContext& context, ScanState& state,
-                                   const fs::path& planFolder,
-                                   const std::set<PlugInFormat>& enabledFormats, BatchLog& log) {
-    std::vector<InstallPlan> plans;
-    std::vector<IdenticalSkip> skips;
-    const auto candidates = ArchiveScanner::expandArchive(input, inputSession, context, 0, "");
-    for (const ArchiveScanner::Candidate& candidate : candidates) {
-        appendLog("\n" + candidate.displayPath, log);
-        // The whole candidate is hashed before anything trusts or reads it.
-        std::string fingerprint = Hashing::contentHash(candidate.path);
-        const auto owner = state.seen.find(fingerprint);
-        if (owner != state.seen.end() || hasFingerprint(plans, fingerprint)) {
-            appendLog("  Skipping identical package.", log);
-            if (owner != state.seen.end()) {
-                skips.push_back({name, owner->second});
-            }
-            continue;
-        }
-        InstallPlan plan = newPlan(name, candidate, std::move(fingerprint));
-        const std::optional<PlugInFormat> format = formatFromPath(candidate.path);
-        if (!format) {
-            plan.signer = TrustInspector::assessPackage(candidate.path);
-            appendLog("  " + plan.signer, log);
-            PackageInspector::inspectPackage(plan, planFolder, enabledFormats, log.sink());
-        } else {
-            if (enabledFormats.contains(*format)) {
-                plan.signer = TrustInspector::assessBundle(candidate.path);
-                appendLog("  " + plan.signer, log);
-            }
-            PackageInspector::inspectLooseBundle(plan, enabledFormats, log.sink());
-        }
-        plans.push_back(std::move(plan));
-    }
-    state.skips.insert(state.skips.end(), skips.begin(), skips.end());
-    return plans;
 }
 
 bool isFlagged(const std::vector<FlaggedItem>& flagged, const std::string& name) {
@@ -152,6 +82,10 @@ void removeConflicts(ScanState& state) {
                   [&](const InstallPlan& plan) { return leaving.contains(plan.sourceItemName); });
 }
 
+unsigned defaultWorkerCount() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::int64_t freeSpaceOfStartupDisk() {
     try {
         return ArchiveScanner::availableCapacity(Platform::macPath("/"));
@@ -165,7 +99,7 @@ std::int64_t freeSpaceOfStartupDisk() {
 BatchPreview buildPreview(const std::vector<fs::path>& inputs,
                           const std::set<std::string>& allowNames,
                           const std::set<PlugInFormat>& enabledFormats, ArchiveSession& session,
-                          const LogCallback& callback) {
+                          const LogCallback& callback, unsigned workers) {
     BatchLog log(callback);
     BatchPreview preview;
     preview.inputURLs = ArchiveScanner::standardizedInputs(inputs);
@@ -188,37 +122,18 @@ BatchPreview buildPreview(const std::vector<fs::path>& inputs,
     const fs::path planFolder = session.makeTemporaryDirectory("plugin-plan-");
 
     const std::vector<std::string> names = displayNames(expanded);
-    ScanState state;
+    std::vector<std::unique_ptr<InputWork>> works;
+    works.reserve(expanded.size());
     for (std::size_t i = 0; i < expanded.size(); ++i) {
-        if (session.isClosed()) {
-            throw PluginProblem("This scan was replaced by a newer one.");
-        }
-        const std::string& name = names[i];
-        ArchiveSession inputSession;
-        std::vector<InstallPlan> plans;
-        try {
-            plans = planInput(expanded[i], name, inputSession, context, state, planFolder,
-                              enabledFormats, log);
-        } catch (const std::exception& error) {
-            const std::string description = error.what();
-            appendLog("  Check " + name + " — " + description, log);
-            state.flagged.push_back({.name = name,
-                                     .reason = description,
-                                     .isDowngrade = description.starts_with("Possible downgrade")});
-            inputSession.close(log.sink());
-            continue;
-        }
-        for (const InstallPlan& plan : plans) {
-            state.seen.emplace(plan.fingerprintHex, name);
-        }
-        if (plans.empty()) {
-            inputSession.close(log.sink());
-            continue;
-        }
-        state.plans.insert(state.plans.end(), std::make_move_iterator(plans.begin()),
-                           std::make_move_iterator(plans.end()));
-        session.absorb(inputSession);
+        works.push_back(std::make_unique<InputWork>(expanded[i], names[i]));
     }
+    ScanState state;
+    scanInputs(works,
+               {.context = context, .enabledFormats = enabledFormats, .planFolder = planFolder},
+               state, session, log, workers == 0 ? defaultWorkerCount() : workers);
+    context.skippedUninstallers.insert(context.skippedUninstallers.end(),
+                                       state.skippedUninstallers.begin(),
+                                       state.skippedUninstallers.end());
 
     removeConflicts(state);
     preview.plans = std::move(state.plans);
@@ -241,8 +156,9 @@ BatchPreview buildPreview(const std::vector<fs::path>& inputs,
 
 BatchPreview buildPreview(const fs::path& input, const std::set<std::string>& allowNames,
                           const std::set<PlugInFormat>& enabledFormats, ArchiveSession& session,
-                          const LogCallback& log) {
-    return buildPreview(std::vector<fs::path>{input}, allowNames, enabledFormats, session, log);
+                          const LogCallback& log, unsigned workers) {
+    return buildPreview(std::vector<fs::path>{input}, allowNames, enabledFormats, session, log,
+                        workers);
 }
 
 } // namespace vessik::BatchEngine

@@ -23,13 +23,15 @@ namespace BatchEngine {
 using LogCallback = std::function<void(const std::string&)>;
 
 // The scan log of one preview: sanitized lines in order, each handed to the caller's callback
-// once, right after it is stored. Touched only by the scan's thread.
+// once, right after it is stored. Touched by one thread at a time.
 class BatchLog {
 public:
     explicit BatchLog(LogCallback callback) : callback_(std::move(callback)) {}
 
     const std::vector<std::string>& lines() const { return lines_; }
     std::vector<std::string> takeLines() { return std::move(lines_); }
+    // Moves the other log's lines to the end of this one, each handed to this log's callback.
+    void absorb(BatchLog& other);
     // A sink that appends to this log; valid while the log lives.
     PackageInspector::LogSink sink();
 
@@ -53,16 +55,21 @@ std::vector<std::string> displayNames(const std::vector<std::filesystem::path>& 
 // Plans every input in the user's order. Everything left on disk behind the returned plans
 // (the "plugin-plan-" folder, extracted archives, attached disk images) is registered in
 // `session`, which the caller closes when it drops the preview; a closed session stops the
-// scan before its next input with "This scan was replaced by a newer one.". An input that fails
-// to plan is flagged and the scan goes on.
+// scan before any input not yet started with "This scan was replaced by a newer one." (inputs
+// already started finish first). An input that fails to plan is flagged and the scan goes on.
+//
+// Inputs are opened, hashed and inspected on up to `workers` owned threads (0: one per core,
+// with at most eight tool runs at a time; 1: one input after another on the caller's thread),
+// and the result is the same whatever the number: plans, flags and log lines in the user's
+// order, each line handed to `log` once, in that order, on the caller's thread.
 BatchPreview buildPreview(const std::vector<std::filesystem::path>& inputs,
                           const std::set<std::string>& allowNames,
                           const std::set<PlugInFormat>& enabledFormats, ArchiveSession& session,
-                          const LogCallback& log = nullptr);
+                          const LogCallback& log = nullptr, unsigned workers = 0);
 BatchPreview buildPreview(const std::filesystem::path& input,
                           const std::set<std::string>& allowNames,
                           const std::set<PlugInFormat>& enabledFormats, ArchiveSession& session,
-                          const LogCallback& log = nullptr);
+                          const LogCallback& log = nullptr, unsigned workers = 0);
 
 } // namespace BatchEngine
 } // namespace vessik

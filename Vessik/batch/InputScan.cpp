@@ -1,0 +1,175 @@
+#include "Vessik/batch/internal/InputScan.hpp"
+
+#include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/Uuid.hpp"
+#include "Vessik/inspection/LooseBundleInspector.hpp"
+#include "Vessik/inspection/PackageInspection.hpp"
+#include "Vessik/inspection/TrustInspector.hpp"
+
+#include <algorithm>
+
+namespace vessik::BatchEngine {
+namespace fs = std::filesystem;
+
+namespace {
+
+InstallPlan newPlan(const std::string& inputName, const ArchiveScanner::Candidate& candidate,
+                    std::string fingerprint) {
+    return InstallPlan{.id = Uuid::random(),
+                       .sourceItemName = inputName,
+                       .packagePath = candidate.path.string(),
+                       .label = candidate.displayPath,
+                       .fingerprintHex = std::move(fingerprint)};
+}
+
+bool hasFingerprint(const std::vector<InstallPlan>& plans, const std::string& fingerprint) {
+    return std::any_of(plans.begin(), plans.end(),
+                       [&](const InstallPlan& plan) { return plan.fingerprintHex == fingerprint; });
+}
+
+// Trust first: nothing reads a package or bundle before its signature is assessed.
+void inspectCandidate(CandidateWork& work, const std::string& inputName,
+                      const ScanSettings& settings) {
+    const ToolSlots::Hold slot(settings.slots);
+    try {
+        InstallPlan plan = newPlan(inputName, work.candidate, *work.fingerprint);
+        const fs::path& path = work.candidate.path;
+        const std::optional<PlugInFormat> format = formatFromPath(path);
+        if (!format) {
+            plan.signer = TrustInspector::assessPackage(path);
+            appendLog("  " + plan.signer, work.log);
+            PackageInspector::inspectPackage(plan, settings.planFolder, settings.enabledFormats,
+                                             work.log.sink());
+        } else {
+            if (settings.enabledFormats.contains(*format)) {
+                plan.signer = TrustInspector::assessBundle(path);
+                appendLog("  " + plan.signer, work.log);
+            }
+            PackageInspector::inspectLooseBundle(plan, settings.enabledFormats, work.log.sink());
+        }
+        work.plan = std::move(plan);
+        work.outcome = CandidateWork::Outcome::planned;
+    } catch (const std::exception& error) {
+        work.error = error.what();
+        work.outcome = CandidateWork::Outcome::failed;
+    }
+}
+
+void closeSession(InputWork& work, const ScanSettings& settings, BatchLog& log) {
+    const ToolSlots::Hold slot(settings.slots);
+    work.session->close(log.sink());
+}
+
+} // namespace
+
+void expandInput(InputWork& work, const ScanSettings& settings) {
+    ArchiveScanner::ScanContext context = settings.context;
+    context.skippedUninstallers.clear();
+    context.unhandled.clear();
+    context.log = work.log.sink();
+    std::vector<ArchiveScanner::Candidate> candidates;
+    try {
+        const ToolSlots::Hold slot(settings.slots);
+        candidates = ArchiveScanner::expandArchive(work.input, *work.session, context, 0, "");
+    } catch (const std::exception& error) {
+        work.openError = error.what();
+    }
+    work.skippedUninstallers = std::move(context.skippedUninstallers);
+    for (ArchiveScanner::Candidate& candidate : candidates) {
+        work.candidates.emplace_back(std::make_unique<CandidateWork>())->candidate =
+            std::move(candidate);
+    }
+}
+
+void hashInput(InputWork& work) {
+    for (const auto& candidate : work.candidates) {
+        // The whole candidate is hashed before anything trusts or reads it.
+        try {
+            candidate->fingerprint = Hashing::contentHash(candidate->candidate.path);
+        } catch (const std::exception& error) {
+            candidate->error = error.what();
+            candidate->outcome = CandidateWork::Outcome::failed;
+            return;
+        }
+    }
+}
+
+void inspectInput(InputWork& work, const ScanSettings& settings,
+                  const std::function<bool(const std::string&)>& earlierHolds) {
+    std::set<std::string> own;
+    for (const auto& candidate : work.candidates) {
+        if (!candidate->fingerprint) {
+            return;
+        }
+        const std::string& fingerprint = *candidate->fingerprint;
+        if (!own.insert(fingerprint).second || earlierHolds(fingerprint)) {
+            candidate->outcome = CandidateWork::Outcome::skipped;
+            continue;
+        }
+        inspectCandidate(*candidate, work.name, settings);
+        if (candidate->outcome == CandidateWork::Outcome::failed) {
+            return;
+        }
+    }
+}
+
+void assembleInput(InputWork& work, const ScanSettings& settings, ScanState& state,
+                   ArchiveSession& scanSession, BatchLog& log) {
+    log.absorb(work.log);
+    state.skippedUninstallers.insert(state.skippedUninstallers.end(),
+                                     work.skippedUninstallers.begin(),
+                                     work.skippedUninstallers.end());
+    // A failed input leaves no plan and no fingerprint behind; its resources go at once.
+    const auto fail = [&](const std::string& description) {
+        appendLog("  Check " + work.name + " — " + description, log);
+        state.flagged.push_back({.name = work.name,
+                                 .reason = description,
+                                 .isDowngrade = description.starts_with("Possible downgrade")});
+        closeSession(work, settings, log);
+    };
+    if (work.openError) {
+        fail(*work.openError);
+        return;
+    }
+    std::vector<InstallPlan> plans;
+    std::vector<IdenticalSkip> skips;
+    for (const auto& candidate : work.candidates) {
+        appendLog("\n" + candidate->candidate.displayPath, log);
+        if (!candidate->fingerprint) {
+            fail(candidate->error);
+            return;
+        }
+        const std::string& fingerprint = *candidate->fingerprint;
+        const auto owner = state.seen.find(fingerprint);
+        if (owner != state.seen.end() || hasFingerprint(plans, fingerprint)) {
+            appendLog("  Skipping identical package.", log);
+            if (owner != state.seen.end()) {
+                skips.push_back({work.name, owner->second});
+            }
+            continue;
+        }
+        if (candidate->outcome == CandidateWork::Outcome::skipped ||
+            candidate->outcome == CandidateWork::Outcome::pending) {
+            inspectCandidate(*candidate, work.name, settings);
+        }
+        log.absorb(candidate->log);
+        if (candidate->outcome == CandidateWork::Outcome::failed) {
+            fail(candidate->error);
+            return;
+        }
+        plans.push_back(std::move(*candidate->plan));
+    }
+    state.skips.insert(state.skips.end(), skips.begin(), skips.end());
+    for (const InstallPlan& plan : plans) {
+        state.seen.emplace(plan.fingerprintHex, work.name);
+    }
+    if (plans.empty()) {
+        closeSession(work, settings, log);
+        return;
+    }
+    state.plans.insert(state.plans.end(), std::make_move_iterator(plans.begin()),
+                       std::make_move_iterator(plans.end()));
+    scanSession.absorb(*work.session);
+}
+
+} // namespace vessik::BatchEngine
