@@ -1,0 +1,72 @@
+#include "app/models/batch/HeaderBarPresenter.hpp"
+
+#include "app/models/ScreenText.hpp"
+
+#include <QStringList>
+
+namespace bramlet::HeaderBarPresenter {
+
+ButtonLook addButton(bool hasInputs, bool isInstalling) {
+    return {hasInputs ? screenText("Add More…") : screenText("Add Installers…"),
+            "plus.rectangle.on.folder", !isInstalling};
+}
+
+QString queuedPathsTooltip(const std::vector<QUrl>& inputs) {
+    QStringList paths;
+    for (const QUrl& url : inputs) {
+        paths << url.toLocalFile();
+    }
+    return paths.join(u'\n');
+}
+
+bool queueButtonsEnabled(bool isScanning, bool isInstalling) {
+    return !isScanning && !isInstalling;
+}
+
+bool showsSkipFlagged(const vessik::BatchPreview* preview) {
+    return preview != nullptr && !preview->flagged.empty();
+}
+
+bool exportReportEnabled(bool logIsEmpty, bool hasPreview) {
+    return !logIsEmpty || hasPreview;
+}
+
+ActionButton actionButton(const ActionInputs& inputs) {
+    if (inputs.isInstalling) {
+        return {ActionKind::stop,
+                {inputs.stopRequested ? screenText("Stopping After Current…")
+                                      : screenText("Stop After Current Package"),
+                 "stop.circle", !inputs.stopRequested}};
+    }
+    if (inputs.hasSummary) {
+        return {ActionKind::rescan, {screenText("Rescan"), std::nullopt, true}};
+    }
+    return {ActionKind::install,
+            {screenText("Install (%1)").arg(static_cast<qulonglong>(inputs.installableCount)),
+             "arrow.down.circle.fill", inputs.canInstall}};
+}
+
+bool showsDropHighlight(bool isDropTargeted, bool isInstalling) {
+    return isDropTargeted && !isInstalling;
+}
+
+QString dropHighlightText(bool hasInputs) {
+    return hasInputs ? screenText("Drop to Add Installers or Folders to Queue")
+                     : screenText("Drop Installers or Folders to Scan");
+}
+
+std::vector<QUrl> droppableFileURLs(const std::vector<QUrl>& offered) {
+    std::vector<QUrl> files;
+    for (const QUrl& url : offered) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            files.push_back(url);
+        }
+    }
+    return files;
+}
+
+bool acceptsDrop(bool isInstalling, const std::vector<QUrl>& offered) {
+    return !isInstalling && !droppableFileURLs(offered).empty();
+}
+
+} // namespace bramlet::HeaderBarPresenter

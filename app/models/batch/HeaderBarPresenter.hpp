@@ -1,0 +1,64 @@
+// The batch screen's header bar and its window-wide drop target: which add button, which
+// action button (stop, rescan after a run, install), what is enabled, and which drops are taken.
+#pragma once
+
+#include "Vessik/model/BatchPreview.hpp"
+
+#include <QString>
+#include <QUrl>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bramlet::HeaderBarPresenter {
+
+struct ButtonLook {
+    QString text;
+    std::optional<QString> symbol;
+    bool enabled = true;
+
+    friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
+};
+
+// "Add Installers…" with an empty queue, "Add More…" after the first item.
+ButtonLook addButton(bool hasInputs, bool isInstalling);
+// The tooltip of the input summary: every queued path, one per line, in queue order.
+QString queuedPathsTooltip(const std::vector<QUrl>& inputs);
+// Rescan and Clear queue.
+bool queueButtonsEnabled(bool isScanning, bool isInstalling);
+bool showsSkipFlagged(const vessik::BatchPreview* preview);
+// Something to report: a log line or a preview.
+bool exportReportEnabled(bool logIsEmpty, bool hasPreview);
+
+enum class ActionKind { stop, rescan, install };
+
+struct ActionInputs {
+    bool isInstalling = false;
+    bool stopRequested = false;
+    bool hasSummary = false;
+    std::size_t installableCount = 0;
+    bool canInstall = false;
+};
+
+struct ActionButton {
+    ActionKind kind = ActionKind::install;
+    ButtonLook look;
+};
+
+// The stop button while a run is on, "Rescan" once a run has left its summary, else
+// "Install (<n>)".
+ActionButton actionButton(const ActionInputs& inputs);
+
+// The drop highlight: only while an accepted drag hovers and no run is on.
+bool showsDropHighlight(bool isDropTargeted, bool isInstalling);
+QString dropHighlightText(bool hasInputs);
+
+// The local files among the URLs a drag offers, in order; web links and other URLs are
+// left out.
+std::vector<QUrl> droppableFileURLs(const std::vector<QUrl>& offered);
+// A drop is taken when no run is on and it offers at least one local file.
+bool acceptsDrop(bool isInstalling, const std::vector<QUrl>& offered);
+
+} // namespace bramlet::HeaderBarPresenter
