@@ -1,8 +1,8 @@
 // Asking the platform installer which choices it selects for a package in the preview.
+#include "Vessik/base/AtomicFile.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/inspection/InstallerChoices.hpp"
-#include "Vessik/protocol/ManifestFile.hpp"
 
 #include <exception>
 
@@ -28,7 +28,7 @@ std::optional<ChoiceStateMap> evaluateInstallerChoices(InstallPlan& plan,
         const std::string bytes = choiceChangesPlist(plan.choiceSettings);
         const std::filesystem::path file =
             planFolder / ("choices-" + plan.fingerprintHex + ".plist");
-        ManifestFile::write(file, bytes);
+        AtomicFile::write(file, bytes);
         plan.choiceChangesPlistPath = file.string();
         arguments.push_back("-showChoicesAfterApplyingChangesXML");
         arguments.push_back(file.string());
