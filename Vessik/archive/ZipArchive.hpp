@@ -10,8 +10,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,19 +38,6 @@ std::string readZipLinkTarget(const FileDescriptor& file, std::uint64_t localHea
 // The name split at every "/", empty and "." parts dropped; ".." parts stay. A backslash is an
 // ordinary character.
 std::vector<std::string> zipPathComponents(std::string_view path);
-
-// Free bytes of the volume holding `anyItem`; throws std::system_error.
-std::int64_t availableCapacity(const std::filesystem::path& anyItem);
-
-// What a volume reports: the capacity for important usage and the plain available capacity,
-// either of which may be missing. The first positive important-usage figure wins, else the
-// plain figure, else `fileSystemFreeSize()`.
-struct VolumeCapacity {
-    std::optional<std::int64_t> importantUsage;
-    std::optional<std::int64_t> available;
-};
-std::int64_t chooseCapacity(const VolumeCapacity& volume,
-                            const std::function<std::int64_t()>& fileSystemFreeSize);
 
 // Throws "Not enough disk space. The ZIP expands to <x.x GB> and <y.y GB> is free." unless
 // `freeBytes` holds the expanded size plus the 2 GiB headroom (a sum beyond the signed 64-bit

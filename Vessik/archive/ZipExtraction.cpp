@@ -3,14 +3,12 @@
 #include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/ByteCountText.hpp"
 #include "Vessik/base/Limits.hpp"
+#include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/ToolPaths.hpp"
 
-#include <cerrno>
 #include <limits>
-#include <sys/statvfs.h>
-#include <system_error>
 
 namespace vessik::ArchiveScanner {
 namespace fs = std::filesystem;
@@ -19,37 +17,7 @@ namespace {
 
 constexpr double extractTimeoutSeconds = 900;
 
-std::int64_t clampedProduct(std::uint64_t blocks, std::uint64_t blockSize) {
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (blockSize != 0 && blocks > largest / blockSize) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    return static_cast<std::int64_t>(blocks * blockSize);
-}
-
 } // namespace
-
-std::int64_t chooseCapacity(const VolumeCapacity& volume,
-                            const std::function<std::int64_t()>& fileSystemFreeSize) {
-    if (volume.importantUsage && *volume.importantUsage > 0) {
-        return *volume.importantUsage;
-    }
-    if (volume.available) {
-        return *volume.available;
-    }
-    return fileSystemFreeSize();
-}
-
-std::int64_t availableCapacity(const fs::path& anyItem) {
-    // statvfs answers for the volume here: the blocks free to an unprivileged user are its plain
-    // available capacity; there is no separate figure for important usage.
-    struct statvfs info {};
-    if (::statvfs(anyItem.c_str(), &info) != 0) {
-        throw std::system_error(errno, std::generic_category(), anyItem.string());
-    }
-    const VolumeCapacity volume{std::nullopt, clampedProduct(info.f_bavail, info.f_frsize)};
-    return chooseCapacity(volume, [&] { return clampedProduct(info.f_bavail, info.f_frsize); });
-}
 
 void requireSpaceForZip(std::int64_t expandedBytes, std::int64_t freeBytes) {
     const std::int64_t headroom = PluginConstants::diskHeadroomBytes;
@@ -65,7 +33,7 @@ void requireSpaceForZip(std::int64_t expandedBytes, std::int64_t freeBytes) {
 fs::path extractZip(const fs::path& zip, ArchiveSession& session) {
     const std::int64_t expanded = inspectZip(zip);
     const fs::path folder = session.makeTemporaryDirectory("plugin-zip-");
-    requireSpaceForZip(expanded, availableCapacity(folder));
+    requireSpaceForZip(expanded, Platform::availableCapacity(folder));
     Subprocess::runChecked(PluginConstants::toolPath(PluginConstants::dittoPath),
                            {"-x", "-k", zip.string(), folder.string()}, extractTimeoutSeconds);
     return folder;

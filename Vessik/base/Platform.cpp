@@ -1,9 +1,13 @@
 #include "Vessik/base/Platform.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <pwd.h>
 #include <string>
+#include <sys/statvfs.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vessik::Platform {
@@ -24,6 +28,14 @@ const fs::path& environmentRoot() {
 #endif
     }();
     return root;
+}
+
+std::int64_t clampedProduct(std::uint64_t blocks, std::uint64_t blockSize) {
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (blockSize != 0 && blocks > largest / blockSize) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return static_cast<std::int64_t>(blocks * blockSize);
 }
 
 } // namespace
@@ -60,6 +72,28 @@ fs::path temporaryDirectory() {
         return fs::path(tmp);
     }
     return macPath("/tmp");
+}
+
+std::int64_t availableCapacity(const fs::path& anyItem) {
+    // statvfs answers for the volume here: the blocks free to an unprivileged user are its plain
+    // available capacity; there is no separate figure for important usage.
+    struct statvfs info {};
+    if (::statvfs(anyItem.c_str(), &info) != 0) {
+        throw std::system_error(errno, std::generic_category(), anyItem.string());
+    }
+    const VolumeCapacity volume{std::nullopt, clampedProduct(info.f_bavail, info.f_frsize)};
+    return chooseCapacity(volume, [&] { return clampedProduct(info.f_bavail, info.f_frsize); });
+}
+
+std::int64_t chooseCapacity(const VolumeCapacity& volume,
+                            const std::function<std::int64_t()>& fileSystemFreeSize) {
+    if (volume.importantUsage && *volume.importantUsage > 0) {
+        return *volume.importantUsage;
+    }
+    if (volume.available) {
+        return *volume.available;
+    }
+    return fileSystemFreeSize();
 }
 
 void setMacRootForTesting(std::optional<fs::path> root) {

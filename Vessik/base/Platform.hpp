@@ -4,7 +4,9 @@
 // This unit is the only place that translates; everything else works with real paths.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +23,19 @@ std::filesystem::path homeDirectory();
 
 // The user's temporary directory: $TMPDIR, else "/tmp" (under the Mac root when simulated).
 std::filesystem::path temporaryDirectory();
+
+// Free bytes of the volume holding `anyItem`; throws std::system_error.
+std::int64_t availableCapacity(const std::filesystem::path& anyItem);
+
+// What a volume reports: the capacity for important usage and the plain available capacity,
+// either of which may be missing. The first positive important-usage figure wins, else the
+// plain figure, else `fileSystemFreeSize()`.
+struct VolumeCapacity {
+    std::optional<std::int64_t> importantUsage;
+    std::optional<std::int64_t> available;
+};
+std::int64_t chooseCapacity(const VolumeCapacity& volume,
+                            const std::function<std::int64_t()>& fileSystemFreeSize);
 
 // Tests point the process at a fresh Mac root; std::nullopt returns to the environment's.
 void setMacRootForTesting(std::optional<std::filesystem::path> root);

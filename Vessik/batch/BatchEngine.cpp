@@ -2,7 +2,6 @@
 
 #include "Vessik/archive/ArchiveScanner.hpp"
 #include "Vessik/archive/ArchiveSession.hpp"
-#include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
@@ -88,7 +87,7 @@ unsigned defaultWorkerCount() {
 
 std::int64_t freeSpaceOfStartupDisk() {
     try {
-        return ArchiveScanner::availableCapacity(Platform::macPath("/"));
+        return Platform::availableCapacity(Platform::macPath("/"));
     } catch (const std::exception&) {
         return 0; // reads as "may not fit", which is the safe answer
     }

@@ -1,9 +1,9 @@
 #include "Vessik/batch/PackageStaging.hpp"
 
-#include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/Limits.hpp"
+#include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/inspection/PackageInspector.hpp"
 
@@ -29,8 +29,7 @@ std::string describe(const std::exception& error) {
 
 FileManager FileManager::standard() {
     return FileManager{
-        .availableCapacity =
-            [](const fs::path& item) { return ArchiveScanner::availableCapacity(item); },
+        .availableCapacity = [](const fs::path& item) { return Platform::availableCapacity(item); },
         .copyItem =
             [](const fs::path& from, const fs::path& to) {
                 fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);

@@ -3,6 +3,8 @@
 #include "tests/support/MacRoot.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <system_error>
 
 namespace {
 
@@ -28,6 +30,22 @@ TEST(Platform, FreshMacRootsAreDistinctAndRemovedAfterUse) {
         first = a.root();
     }
     EXPECT_FALSE(fs::exists(first));
+}
+
+TEST(FreeCapacity, PrefersAPositiveImportantUsageFigure) {
+    const auto fallback = [] { return std::int64_t{7}; };
+    using Volume = vessik::Platform::VolumeCapacity;
+    EXPECT_EQ(vessik::Platform::chooseCapacity(Volume{500, 300}, fallback), 500);
+    EXPECT_EQ(vessik::Platform::chooseCapacity(Volume{0, 300}, fallback), 300);
+    EXPECT_EQ(vessik::Platform::chooseCapacity(Volume{std::nullopt, 300}, fallback), 300);
+    EXPECT_EQ(vessik::Platform::chooseCapacity(Volume{0, std::nullopt}, fallback), 7);
+    EXPECT_EQ(vessik::Platform::chooseCapacity(Volume{}, fallback), 7);
+}
+
+TEST(FreeCapacity, MeasuresTheVolumeOfAnExistingItemAndFailsForAMissingOne) {
+    MacRoot mac;
+    EXPECT_GT(vessik::Platform::availableCapacity(mac.tmp()), 0);
+    EXPECT_THROW(vessik::Platform::availableCapacity(mac.tmp() / "missing"), std::system_error);
 }
 
 } // namespace

@@ -30,20 +30,4 @@ TEST(ZipSpace, DemandsTheExpandedSizePlusTwoGibibytes) {
               "free.");
 }
 
-TEST(ZipSpace, PrefersAPositiveImportantUsageFigure) {
-    const auto fallback = [] { return std::int64_t{7}; };
-    using Volume = ArchiveScanner::VolumeCapacity;
-    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{500, 300}, fallback), 500);
-    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{0, 300}, fallback), 300);
-    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{std::nullopt, 300}, fallback), 300);
-    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{0, std::nullopt}, fallback), 7);
-    EXPECT_EQ(ArchiveScanner::chooseCapacity(Volume{}, fallback), 7);
-}
-
-TEST(ZipSpace, MeasuresTheVolumeOfAnExistingItemAndFailsForAMissingOne) {
-    bramlet::test::MacRoot mac;
-    EXPECT_GT(ArchiveScanner::availableCapacity(mac.tmp()), 0);
-    EXPECT_THROW(ArchiveScanner::availableCapacity(mac.tmp() / "missing"), std::system_error);
-}
-
 } // namespace
