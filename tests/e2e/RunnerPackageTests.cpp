@@ -125,6 +125,24 @@ TEST_F(RunnerPackages, AMacRootReachedThroughALinkKeepsRootsTemporaryFolderUsabl
     EXPECT_TRUE(fs::exists(installed("Synth")));
 }
 
+// Resolving the folder never lends a user's folder root's trust: where root's temporary folder
+// leads to one, its real path is refused and nothing is installed.
+TEST_F(RunnerPackages, RootsTemporaryFolderLeadingToAUsersFolderIsRefused) {
+    const auto plan = synthPlan();
+    const fs::path rootTemporary = run.mac().path("/private/var/folders/zz/root/T");
+    const fs::path usersFolder = run.mac().tmp() / "taken";
+    makeFolder(usersFolder, 0700);
+    makeFolder(rootTemporary.parent_path(), 0755, 0, 0);
+    makeLink(rootTemporary, usersFolder, 0, 0);
+    EXPECT_EQ(run.runInstall(run.writeManifest(manifestWith({plan}))).status, 1);
+    EXPECT_EQ(messagesOf(run.events(), Kind::planFailed),
+              std::vector<std::string>{"The runner's temporary folder " + usersFolder.string() +
+                                       " is not safe to use. Nothing was installed."});
+    EXPECT_EQ(run.mac().callCount("installer"), 0);
+    EXPECT_TRUE(fs::is_empty(usersFolder));
+    fs::remove(rootTemporary);
+}
+
 TEST_F(RunnerPackages, ChoiceIdentifiersBecomeSelectedChoiceChanges) {
     auto plan = synthPlan();
     plan.choiceIDs = {"vst3"};
