@@ -5,6 +5,7 @@
 
 #include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/Limits.hpp"
+#include "Vessik/base/PathText.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/base/Subprocess.hpp"
@@ -78,6 +79,48 @@ private:
     fs::path path_;
 };
 
+// Every way out of the plug-in folder (a "..", a "." or empty piece, a NUL that cuts a name
+// short where a tool reads it) is closed before any name of the plan is used.
+void requirePlainPlan(const vessik::InstallPlan& plan, const vessik::BundleTarget& target) {
+    const std::string_view extension = vessik::bundleExtension(target.format);
+    const std::string folder = vessik::systemFolder(target.format).string();
+    const auto lastName = [](std::string_view path) {
+        const auto slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    };
+    bool plain = !vessik::PathText::hasControlByte(plan.packagePath) &&
+                 !vessik::PathText::hasControlByte(target.path) &&
+                 isPlainBundleName(lastName(plan.packagePath), target.format) &&
+                 target.path.starts_with(folder + "/");
+    if (plain) {
+        // The destination's own name and any folders between it and the plug-in folder (an
+        // installed copy can lie in a vendor's subfolder).
+        std::string_view below = std::string_view(target.path).substr(folder.size() + 1);
+        for (auto slash = below.find('/'); plain && slash != std::string_view::npos;
+             slash = below.find('/')) {
+            plain = isPlainName(below.substr(0, slash));
+            below.remove_prefix(slash + 1);
+        }
+        plain = plain && isPlainBundleName(below, target.format);
+    }
+    if (!plain) {
+        throw PluginProblem("The plan for " + plan.label + " does not name a plain " +
+                            std::string(extension) + " bundle in " + folder + "." +
+                            nothingReplaced);
+    }
+}
+
+// The staged bundle lies directly in the staging folder, never at it or above it.
+fs::path stagedBundlePath(const fs::path& staging, const fs::path& destination,
+                          const vessik::InstallPlan& plan) {
+    const fs::path staged = staging / destination.filename();
+    if (staged.parent_path() != staging || !isPlainName(staged.filename().string())) {
+        throw PluginProblem("The plan for " + plan.label + " does not name a plain bundle." +
+                            nothingReplaced);
+    }
+    return staged;
+}
+
 void requireLocatedAsReviewed(const vessik::BundleTarget& target,
                               const vessik::LooseBundleApproval& approval, const fs::path& source) {
     const std::string name = source.filename().string();
@@ -150,13 +193,14 @@ bool installLooseBundle(const vessik::InstallPlan& plan, std::string_view backup
         events.emit(planEvent(RunnerEvent::Kind::log, plan.id, std::move(message)));
     };
 
+    requirePlainPlan(plan, target);
     requireLocatedAsReviewed(target, approval, source);
     verifyDestinationUnchanged(destination, parent, approval);
     if (!isPresent(parent)) {
         createFolders(parent, 0755);
     }
     const StagingFolder staging(parent);
-    const fs::path staged = staging.path() / destination.filename();
+    const fs::path staged = stagedBundlePath(staging.path(), destination, plan);
     stageCopy(source, staged);
     requireVerifiedCopy(staged, approval);
     runUnchecked(Constants::xattrPath, {"-drs", "com.apple.quarantine", staged.string()});
@@ -191,6 +235,26 @@ bool installLooseBundle(const vessik::InstallPlan& plan, std::string_view backup
     }
     throw PluginProblem("Copy failed while moving " + destination.filename().string() +
                         " into place.");
+}
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && !vessik::PathText::hasControlByte(name);
+}
+
+bool isPlainBundleName(std::string_view name, vessik::PlugInFormat format) {
+    const std::string_view extension = vessik::bundleExtension(format);
+    if (!isPlainName(name) || name.size() <= extension.size()) {
+        return false;
+    }
+    const std::string_view ending = name.substr(name.size() - extension.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        const auto c = static_cast<unsigned char>(ending[i]);
+        if (static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != extension[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isPlainTeamID(std::string_view teamID) {

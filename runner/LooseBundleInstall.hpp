@@ -1,13 +1,15 @@
 // The runner's own copy of a loose bundle into its system folder. Everything the user approved
-// in the preview is tested again as root right before anything is replaced: the destination
-// folder, the bundle to be replaced (or the free place), and the staged copy's signature,
-// notarization, Team ID and content. The replaced bundle goes to a dated backup folder first and
-// is put back when the copy cannot be moved into place.
+// in the preview is tested again as root right before anything is replaced: the plan's names
+// (one plain bundle name on each side, the destination inside its format's plug-in folder),
+// the destination folder, the bundle to be replaced (or the free place), and the staged copy's
+// signature, notarization, Team ID and content. The replaced bundle goes to a dated backup folder
+// first and is put back when the copy cannot be moved into place.
 #pragma once
 
 #include "runner/EventEmitter.hpp"
 
 #include "Vessik/model/InstallPlan.hpp"
+#include "Vessik/model/PlugInFormat.hpp"
 
 #include <filesystem>
 #include <string_view>
@@ -26,6 +28,12 @@ bool installLooseBundle(const vessik::InstallPlan& plan, std::string_view backup
 void verifyDestinationUnchanged(const std::filesystem::path& destination,
                                 const std::filesystem::path& parent,
                                 const vessik::LooseBundleApproval& approval);
+
+// One entry name of a folder: not empty, "." or "..", and without "/" or a control byte.
+bool isPlainName(std::string_view name);
+// A plain name ending in the format's bundle extension (letter case ignored), with a name
+// before it.
+bool isPlainBundleName(std::string_view name, vessik::PlugInFormat format);
 
 // Team IDs go into a code requirement as root: only upper-case letters and digits pass.
 bool isPlainTeamID(std::string_view teamID);

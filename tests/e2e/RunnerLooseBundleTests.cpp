@@ -2,6 +2,7 @@
 // it refuses before anything is replaced, and how it puts a previous version back.
 #include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/ToolPaths.hpp"
+#include "Vessik/base/Uuid.hpp"
 
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/RunnerHarness.hpp"
@@ -214,6 +215,18 @@ TEST_P(RunnerLooseBundleRefusal, ReplacesNothing) {
 
 const BundleSigning developerID{};
 
+const std::string notPlain =
+    "The plan for Synth does not name a plain .vst3 bundle in {parent}. Nothing was replaced.";
+
+// The plan of a dropped bundle now named `renamed` (the same folder, moved there).
+void renameSource(vessik::InstallPlan& plan, const fs::path& renamed) {
+    if (renamed.filename() != "." && !fs::exists(renamed)) {
+        fs::rename(plan.packagePath, renamed);
+    }
+    plan.packagePath = renamed.string();
+    plan.fingerprintHex = vessik::Hashing::contentHash(renamed);
+}
+
 void addFile(const fs::path& bundle) {
     makeFile(bundle / "Contents" / "Resources" / "extra.txt", 0644, 0, 0, "added later");
 }
@@ -266,12 +279,101 @@ INSTANTIATE_TEST_SUITE_P(
                     "The copy is not signed by Team ID " + TestCA::application().teamID +
                         "\" or anchor apple generic or \". Nothing was replaced.",
                     2},
+        // Names that are not one plain bundle name, on either side, or a destination outside
+        // the format's plug-in folder.
+        RefusalCase{"SourceNamedDot", false, developerID,
+                    [](const LooseInstall& drop, vessik::InstallPlan& plan) {
+                        renameSource(plan, drop.source / ".");
+                    },
+                    notPlain, 0},
+        RefusalCase{"SourceWithoutTheExtension", false, developerID,
+                    [](const LooseInstall& drop, vessik::InstallPlan& plan) {
+                        renameSource(plan, drop.source.parent_path() / "Synth");
+                    },
+                    notPlain, 0},
+        RefusalCase{"SourceNameWithALineFeed", false, developerID,
+                    [](const LooseInstall& drop, vessik::InstallPlan& plan) {
+                        renameSource(plan, drop.source.parent_path() / "Sy\nnth.vst3");
+                    },
+                    notPlain, 0},
+        RefusalCase{"DestinationNamedDotDot", false, developerID,
+                    [](const LooseInstall& drop, vessik::InstallPlan& plan) {
+                        plan.bundles[0].path = (drop.destination.parent_path() / "..").string();
+                    },
+                    notPlain, 0},
+        RefusalCase{"DestinationClimbingOutOfItsFolder", false, developerID,
+                    [](const LooseInstall& drop, vessik::InstallPlan& plan) {
+                        plan.bundles[0].path =
+                            (drop.destination.parent_path() / ".." / "VST" / "Synth.vst3").string();
+                    },
+                    notPlain, 0},
+        RefusalCase{"DestinationInAnotherFormatsFolder", false, developerID,
+                    [](const LooseInstall&, vessik::InstallPlan& plan) {
+                        plan.bundles[0].path =
+                            systemDestination(PlugInFormat::vst2, "Synth.vst3").string();
+                    },
+                    notPlain, 0},
         RefusalCase{"FingerprintDiffers", false, developerID,
                     [](const LooseInstall&, vessik::InstallPlan& plan) {
                         plan.approval->newFingerprint = std::string(64, 'a');
                     },
                     "The copy differs from the plugin you reviewed. Nothing was replaced.", 3}),
     CaseLabel{});
+
+// A forged plan whose names are "..": the caller's folder would be copied by root over the
+// VST3 folder itself (an installed executable replaced, an unsigned bundle added) and the whole
+// folder given to root and opened up. Refused before any tool runs.
+TEST(RunnerLooseBundle, AForgedPlanWithParentNamesCopiesNothingIntoThePlugInFolder) {
+    RunnerHarness run;
+    const fs::path vst3 = vessik::systemFolder(PlugInFormat::vst3);
+    const fs::path installed = writePluginBundle(vst3 / "Installed.vst3", "1.0.0", 0);
+    const fs::path installedInfo = installed / "Contents" / "Info.plist";
+    ASSERT_EQ(::chmod(installedInfo.c_str(), 0600), 0);
+    const std::string installedBefore = vessik::Hashing::bundleFingerprint(installed);
+
+    // The caller's payload: a replacement executable for the installed bundle and a bundle of
+    // its own, beside the Info.plist that makes the folder pass for a bundle.
+    const fs::path payload = run.mac().home() / "payload";
+    makeFolder(payload, 0755);
+    makeFile(payload / "Contents" / "Info.plist", 0644, nobodyId, nobodyId, "<plist/>");
+    makeFile(payload / "Installed.vst3" / "Contents" / "MacOS" / "Installed", 0755, nobodyId,
+             nobodyId, "#!/bin/sh\nid\n");
+    makeFile(payload / "Evil.vst3" / "Contents" / "MacOS" / "Evil", 0755, nobodyId, nobodyId,
+             "#!/bin/sh\nid\n");
+    makeFolder(payload / "x", 0755);
+    const fs::path source = payload / "x" / "..";
+
+    vessik::InstallPlan plan;
+    plan.id = vessik::Uuid::random();
+    plan.label = "Synth";
+    plan.sourceItemName = "Synth.vst3";
+    plan.packagePath = source.string();
+    plan.fingerprintHex = vessik::Hashing::contentHash(source);
+    plan.isDragInstall = true;
+    plan.bundles = {vessik::BundleTarget{.path = (vst3 / "..").string(),
+                                         .format = PlugInFormat::vst3,
+                                         .targetVersion = "2.0.0",
+                                         .exists = false,
+                                         .selected = true}};
+    plan.approval = vessik::LooseBundleApproval{
+        .resolvedFolder = vessik::Hashing::resolvedRealPath(vst3),
+        .newFingerprint = std::string(64, 'a'),
+        .oldFingerprint = vessik::Hashing::bundleFingerprint(vst3 / "..")};
+
+    EXPECT_EQ(run.runInstall(run.writeManifest(manifestWith({plan}))).status, 1);
+    const auto events = run.events();
+    ASSERT_EQ(kinds(events), (std::vector{Kind::batchStarted, Kind::planStarted, Kind::planFailed,
+                                          Kind::batchCompleted}));
+    EXPECT_EQ(events[2].message, "The plan for Synth does not name a plain .vst3 bundle in " +
+                                     vst3.string() + ". Nothing was replaced.");
+    for (const std::string_view tool : {"ditto", "chown", "chmod", "codesign", "mv"}) {
+        EXPECT_EQ(run.mac().callCount(tool), 0) << tool;
+    }
+    EXPECT_EQ(vessik::Hashing::bundleFingerprint(installed), installedBefore);
+    EXPECT_EQ(modeOf(installedInfo), 0600u);
+    EXPECT_FALSE(fs::exists(vst3 / "Evil.vst3"));
+    EXPECT_FALSE(fs::exists(vst3 / "Contents"));
+}
 
 TEST(RunnerLooseBundle, ABundleThatAppearsDuringTheCopyIsLeftAlone) {
     LooseInstall drop;
