@@ -51,6 +51,13 @@ public:
         return set(std::move(copy));
     }
 
+    // For changes that always give a different value (appending to a long list): announces,
+    // then edits the value in place, without the copy that `update` makes.
+    template <typename Change> void modify(Change&& change) {
+        owner_.announce(name_);
+        std::forward<Change>(change)(value_);
+    }
+
 private:
     Observable& owner_;
     const char* name_;

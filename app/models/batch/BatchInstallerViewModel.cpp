@@ -1,0 +1,335 @@
+// The inputs, the formats and the scan.
+#include "app/models/batch/BatchInstallerViewModel.hpp"
+
+#include "Vessik/base/Text.hpp"
+#include "Vessik/model/PlanStatus.hpp"
+
+#include <QDir>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace bramlet {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The URL as a queued input: a file on this machine with an absolute path, its "." and ".."
+// components resolved. Anything else (a web link, a relative or empty path, a file on another
+// host) is no input.
+std::optional<QUrl> standardizedInput(const QUrl& url) {
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        return std::nullopt;
+    }
+    return QUrl::fromLocalFile(QDir::cleanPath(path));
+}
+
+std::string pathOf(const QUrl& url) {
+    return url.toLocalFile().toStdString();
+}
+
+std::string lowercasedPath(const QUrl& url) {
+    return vessik::Text::lowercased(pathOf(url));
+}
+
+} // namespace
+
+BatchInstallerViewModel::BatchInstallerViewModel(AppServices services)
+    : BatchInstallerViewModel(services, libraryPreviewBuilder(), makePrivilegedBatchRun()) {}
+
+BatchInstallerViewModel::BatchInstallerViewModel(AppServices services, PreviewBuilder buildPreview,
+                                                 std::shared_ptr<BatchRunCoordinator> coordinator)
+    : services_(services), buildPreview_(std::move(buildPreview)),
+      coordinator_(std::move(coordinator)), closer_(services.workers.makeWorker("closer")),
+      scanWorker_(services.workers.makeWorker("scan")),
+      installWorker_(services.workers.makeWorker("install")) {}
+
+BatchInstallerViewModel::~BatchInstallerViewModel() {
+    retireSession();
+}
+
+// Derived values
+
+std::string BatchInstallerViewModel::inputSummaryText() const {
+    const auto& inputs = selectedInputURLs();
+    if (inputs.empty()) {
+        return "";
+    }
+    if (inputs.size() == 1) {
+        return pathOf(inputs.front());
+    }
+    return std::to_string(inputs.size()) + " items queued";
+}
+
+std::vector<vessik::InstallPlan> BatchInstallerViewModel::installablePlans() const {
+    std::vector<vessik::InstallPlan> plans;
+    if (!preview() || enabledFormats().empty()) {
+        return plans;
+    }
+    for (const auto& plan : preview()->plans) {
+        if (vessik::isFullyDeselected(plan) || (skipUpToDate() && vessik::isUpToDate(plan))) {
+            continue;
+        }
+        plans.push_back(plan);
+    }
+    return plans;
+}
+
+std::int64_t BatchInstallerViewModel::upToDateSkipCount() const {
+    if (!preview() || !skipUpToDate()) {
+        return 0;
+    }
+    const auto& plans = preview()->plans;
+    return std::count_if(plans.begin(), plans.end(), [](const vessik::InstallPlan& plan) {
+        return !vessik::isFullyDeselected(plan) && vessik::isUpToDate(plan);
+    });
+}
+
+std::int64_t BatchInstallerViewModel::uncheckedFormatSkipCount() const {
+    if (!preview()) {
+        return 0;
+    }
+    const auto& plans = preview()->plans;
+    return std::count_if(plans.begin(), plans.end(), [](const vessik::InstallPlan& plan) {
+        return vessik::isFullyDeselected(plan);
+    });
+}
+
+bool BatchInstallerViewModel::hasUnresolvedFlags() const {
+    return preview() && !preview()->flagged.empty() && !skipFlagged();
+}
+
+bool BatchInstallerViewModel::canInstall() const {
+    return activeSession_ && !isScanning() && !isInstalling() && !installablePlans().empty() &&
+           !hasUnresolvedFlags();
+}
+
+// Inputs
+
+void BatchInstallerViewModel::chooseInputs() {
+    if (isInstalling()) {
+        return;
+    }
+    const std::vector<QUrl> chosen = services_.panels.chooseToOpen({
+        .title = "Choose Plugin Installers or Folders",
+        .message = "Select one or more .pkg, .mpkg, .dmg, .zip, loose plugin bundles, or folders.",
+        .canChooseFiles = true,
+        .canChooseDirectories = true,
+        .allowsMultipleSelection = true,
+        .treatsFilePackagesAsDirectories = false,
+    });
+    if (chosen.empty()) {
+        return;
+    }
+    addInputs(chosen, selectedInputURLs().empty());
+}
+
+void BatchInstallerViewModel::addInputs(const std::vector<QUrl>& urls, bool replace) {
+    if (isInstalling()) {
+        return;
+    }
+    std::vector<QUrl> standardized;
+    for (const QUrl& url : urls) {
+        if (auto input = standardizedInput(url)) {
+            standardized.push_back(std::move(*input));
+        }
+    }
+    if (standardized.empty()) {
+        return;
+    }
+    if (replace) {
+        selectedInputURLs.set({});
+        allowedNames.set({});
+    }
+    selectedInputURLs.update([&](std::vector<QUrl>& queued) {
+        std::set<std::string> seen;
+        for (const QUrl& url : queued) {
+            seen.insert(lowercasedPath(url));
+        }
+        for (QUrl& url : standardized) {
+            if (seen.insert(lowercasedPath(url)).second) {
+                queued.push_back(std::move(url));
+            }
+        }
+    });
+    postInstallSummary.set(std::nullopt);
+    rescan();
+}
+
+void BatchInstallerViewModel::clearInputs() {
+    if (isInstalling()) {
+        return;
+    }
+    retireSession();
+    selectedInputURLs.set({});
+    isScanning.set(false);
+    preview.set(nullptr);
+    scanError.set(std::nullopt);
+    allowedNames.set({});
+    postInstallSummary.set(std::nullopt);
+    liveLogLines.set({});
+    planStates.set({});
+}
+
+void BatchInstallerViewModel::toggleAllowedName(const std::string& name) {
+    if (isInstalling()) {
+        return;
+    }
+    const std::string key = vessik::Text::lowercased(name);
+    allowedNames.update([&](std::set<std::string>& names) {
+        if (names.erase(key) == 0) {
+            names.insert(key);
+        }
+    });
+    rescan();
+}
+
+void BatchInstallerViewModel::setFormat(vessik::PlugInFormat format, bool enabled) {
+    if (isInstalling()) {
+        return;
+    }
+    enabledFormats.update([&](std::set<vessik::PlugInFormat>& formats) {
+        if (enabled) {
+            formats.insert(format);
+        } else {
+            formats.erase(format);
+        }
+    });
+    if (!selectedInputURLs().empty()) {
+        rescan();
+    }
+}
+
+// The scan
+
+void BatchInstallerViewModel::rescan() {
+    if (selectedInputURLs().empty() || isInstalling()) {
+        return;
+    }
+    retireSession();
+    isScanning.set(true);
+    scanError.set(std::nullopt);
+    preview.set(nullptr);
+    postInstallSummary.set(std::nullopt);
+    liveLogLines.set({});
+    planStates.set({});
+
+    auto session = std::make_shared<vessik::ArchiveSession>();
+    activeSession_ = session;
+    std::vector<fs::path> inputs;
+    for (const QUrl& url : selectedInputURLs()) {
+        inputs.emplace_back(pathOf(url));
+    }
+
+    // The job holds everything it uses by value: it may run after this object is gone. Steps
+    // posted to the main thread hold the session weakly, so its last owner (and with it any
+    // close) is always a background thread.
+    backgroundJobs_->started();
+    scanWorker_->submit(
+        [session = std::move(session), inputs = std::move(inputs), allowNames = allowedNames(),
+         formats = enabledFormats(), build = buildPreview_, &mainThread = services_.mainThread,
+         self = QPointer<BatchInstallerViewModel>(this), jobs = backgroundJobs_]() mutable {
+            const std::weak_ptr<vessik::ArchiveSession> identity = session;
+            const auto log = [&](const std::string& line) {
+                mainThread.post([self, identity, line] {
+                    if (self) {
+                        self->applyScanLog(identity, line);
+                    }
+                });
+            };
+            try {
+                auto result = std::make_shared<const vessik::BatchPreview>(
+                    build(inputs, allowNames, formats, *session, log));
+                mainThread.post([self, identity, result = std::move(result)]() mutable {
+                    if (self) {
+                        self->applyScanResult(identity, std::move(result));
+                    }
+                });
+            } catch (const std::exception& error) {
+                session->close();
+                mainThread.post([self, identity, message = std::string(error.what())]() mutable {
+                    if (self) {
+                        self->applyScanFailure(identity, std::move(message));
+                    }
+                });
+            }
+            // Replaced while it ran: whatever it registered after the close goes now.
+            if (session->isClosed()) {
+                session->close();
+            }
+            session.reset();
+            jobs->finished();
+        });
+}
+
+void BatchInstallerViewModel::retireSession() {
+    auto session = std::exchange(activeSession_, nullptr);
+    if (!session) {
+        return;
+    }
+    backgroundJobs_->started();
+    closer_->submit([session = std::move(session), jobs = backgroundJobs_]() mutable {
+        session->close();
+        session.reset();
+        jobs->finished();
+    });
+}
+
+bool BatchInstallerViewModel::isCurrentSession(
+    const std::weak_ptr<vessik::ArchiveSession>& session) const {
+    return activeSession_ && !session.owner_before(activeSession_) &&
+           !activeSession_.owner_before(session);
+}
+
+void BatchInstallerViewModel::appendLog(std::string line) {
+    liveLogLines.modify([&](std::vector<std::string>& lines) { lines.push_back(std::move(line)); });
+}
+
+void BatchInstallerViewModel::applyScanLog(const std::weak_ptr<vessik::ArchiveSession>& session,
+                                           std::string line) {
+    if (isCurrentSession(session)) {
+        appendLog(std::move(line));
+    }
+}
+
+void BatchInstallerViewModel::applyScanResult(const std::weak_ptr<vessik::ArchiveSession>& session,
+                                              std::shared_ptr<const vessik::BatchPreview> result) {
+    // A result that is not applied needs nothing more here: its session was handed to the
+    // closer when it was replaced, and the scan closed what it registered after that.
+    if (!isCurrentSession(session)) {
+        return;
+    }
+    std::map<vessik::Uuid, PlanExecutionState> states;
+    for (const auto& plan : result->plans) {
+        states[plan.id] = PlanExecutionState::pending();
+    }
+    preview.set(std::move(result));
+    isScanning.set(false);
+    planStates.set(std::move(states));
+}
+
+void BatchInstallerViewModel::applyScanFailure(const std::weak_ptr<vessik::ArchiveSession>& session,
+                                               std::string message) {
+    if (!isCurrentSession(session)) {
+        return;
+    }
+    scanError.set(std::move(message));
+    isScanning.set(false);
+    // Already closed by the scan; the closer only lets go of it.
+    retireSession();
+}
+
+void BatchInstallerViewModel::closeSessionAtQuit(std::chrono::milliseconds limit) {
+    if (auto session = std::exchange(activeSession_, nullptr)) {
+        // The program is ending: the close cannot wait for a closer that would outlive it.
+        session->close();
+    }
+    backgroundJobs_->waitUntilIdle(limit);
+}
+
+} // namespace bramlet
