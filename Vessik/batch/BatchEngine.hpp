@@ -45,7 +45,8 @@ private:
 void appendLog(std::string_view line, BatchLog& log);
 
 // Every character (grapheme cluster) that holds a control or format scalar becomes "?", except
-// a lone line feed or tab, so tool output cannot rewrite or hide what the log shows.
+// a tab and a line feed that opens the line (the paragraph mark), so names and tool output cannot
+// rewrite, hide or split what the log shows.
 std::string sanitizeLogText(std::string_view text);
 
 // Each input's file name, with " (in <parent folder>)" when another input has the same name

@@ -34,7 +34,10 @@ std::string sanitizeLogText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const std::string& character : Text::graphemeClusters(text)) {
-        if (character == "\n" || character == "\t" || !Text::containsControlOrFormat(character)) {
+        // The scan writes a line feed only as a paragraph mark, first in its line; any other one
+        // came with a name or a tool's text and would make one line look like two.
+        const bool paragraphMark = character == "\n" && out.empty();
+        if (paragraphMark || character == "\t" || !Text::containsControlOrFormat(character)) {
             out += character;
         } else {
             out += '?';

@@ -277,7 +277,11 @@ TEST_F(SampleMacPreview, UntrustedPackageIsFlaggedBeforeAnythingReadsIt) {
     EXPECT_EQ(result.flagged[0].name, "Loose Synth.pkg");
     EXPECT_FALSE(result.flagged[0].isDowngrade);
     EXPECT_EQ(mac.callCount("installer"), 0) << "an untrusted package never reaches the installer";
-    EXPECT_TRUE(hasLine(result.logLines, "  Check Loose Synth.pkg — " + result.flagged[0].reason));
+    // The tool's report keeps its line breaks in the reason; in the log they show as "?".
+    std::string shown = result.flagged[0].reason;
+    std::replace(shown.begin(), shown.end(), '\n', '?');
+    EXPECT_NE(shown, result.flagged[0].reason);
+    EXPECT_TRUE(hasLine(result.logLines, "  Check Loose Synth.pkg — " + shown));
 }
 
 TEST_F(SampleMacPreview, HugeSizeEstimatesSaturateAndWarn) {
@@ -332,6 +336,24 @@ TEST_F(SampleMacPreview, AFifoNamedLikeADiskImageIsFlaggedWithoutHoldingTheScan)
     EXPECT_EQ(result.flagged[0].reason, "Not a regular file: " + (drop / "X.dmg").string());
     EXPECT_EQ(result.plans.size(), 1u);
     EXPECT_EQ(mac.callCount("hdiutil"), 0);
+}
+
+// A crafted name must not be able to fake a log line of its own.
+TEST_F(SampleMacPreview, LineFeedsInNamesStayInsideTheirLogLine) {
+    const fs::path drop = mac.home() / "Drop";
+    fs::create_directories(drop);
+    const std::string name = "New\nline.pkg";
+    fs::copy_file(installers / std::string(SampleMac::keysPackageA), drop / name);
+    writeFile(drop / "Other\n  Check nothing.pkg", "not a package");
+
+    const BatchPreview result = preview({drop});
+
+    ASSERT_EQ(result.plans.size(), 1u);
+    EXPECT_TRUE(hasLine(result.logLines, "\nNew?line.pkg"));
+    for (const std::string& line : result.logLines) {
+        EXPECT_EQ(line.find('\n', 1), std::string::npos) << line;
+    }
+    EXPECT_EQ(delivered, result.logLines);
 }
 
 // A bundle of a disabled format is planned as skipped without a signature check; such a plan

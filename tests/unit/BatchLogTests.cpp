@@ -13,7 +13,12 @@ TEST(BatchLog, SanitizeKeepsReadableTextAndMasksControls) {
     };
     const Row rows[] = {
         {"", ""},
-        {"tab\there\nnext line", "tab\there\nnext line"},
+        {"tab\there", "tab\there"},
+        // A line feed is the paragraph mark only where the code puts it, first in the line.
+        {"\nSuite.pkg", "\nSuite.pkg"},
+        {"\nNew\nline.pkg", "\nNew?line.pkg"},
+        {"\n\nSummary", "\n?Summary"},
+        {"  Check New\nline.pkg — tool said\nmore", "  Check New?line.pkg — tool said?more"},
         {"carriage\rreturn", "carriage?return"},
         {"crlf\r\nend", "crlf?end"}, // one character, one mark
         {"soft\u00ADhyphen", "soft?hyphen"},
