@@ -1,0 +1,70 @@
+// The preview's summary tiles and its attention lists: the items the scan failed to plan, the
+// inputs set aside as uninstallers with the user's allow list, and the findings about formats
+// the vendor installers leave unchecked.
+#pragma once
+
+#include "app/models/StatusPills.hpp"
+#include "app/models/Tint.hpp"
+
+#include "Vessik/model/BatchPreview.hpp"
+#include "Vessik/model/Finding.hpp"
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bramlet::AttentionListsPresenter {
+
+// The caption of "Ready to Install": "2 up-to-date, 1 unchecked format skipped", or
+// "<plans> scanned" when nothing is left out.
+QString skipSummaryText(std::int64_t upToDateSkipCount, std::int64_t uncheckedFormatSkipCount,
+                        std::size_t planCount);
+
+struct Tile {
+    QString title;
+    QString value;
+    QString caption;
+    std::optional<Tint> valueTint; // absent: the primary colour
+
+    friend bool operator==(const Tile&, const Tile&) = default;
+};
+
+struct TileInputs {
+    std::size_t installableCount = 0;
+    std::int64_t verifyCount = 0;
+    QString skipSummary;
+};
+
+// "Ready to Install", "Plugins to Verify", "Needs Attention", "Disk Space".
+std::array<Tile, 4> statTiles(const vessik::BatchPreview& preview, const TileInputs& inputs);
+
+QString flaggedHeadline(std::size_t flaggedCount);
+// "Downgrade" in red for a possible downgrade, else "Flagged" in orange.
+PillContent flaggedBadge(const vessik::FlaggedItem& item);
+
+struct UninstallerRow {
+    bool allowed = false;
+    PillContent pill;
+    QString title;
+    std::optional<QString> subtitle;
+    QString buttonText;
+    std::string toggleName; // what the button hands to toggleAllowedName
+
+    friend bool operator==(const UninstallerRow&, const UninstallerRow&) = default;
+};
+
+// The set-aside uninstallers in the preview's order, then the allowed names in ascending order.
+std::vector<UninstallerRow> uninstallerRows(const vessik::BatchPreview& preview,
+                                            const std::set<std::string>& allowedNames);
+
+QString findingsHeadline(std::size_t findingCount);
+// The finding's line in its before-the-run wording ("… will be skipped").
+QString findingSectionLine(const vessik::Finding& finding);
+
+} // namespace bramlet::AttentionListsPresenter
