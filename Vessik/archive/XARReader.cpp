@@ -1,5 +1,6 @@
 #include "Vessik/archive/XARReader.hpp"
 
+#include "Vessik/base/ByteOrder.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PluginProblem.hpp"
@@ -67,11 +68,6 @@ private:
     FileDescriptor fd_;
     std::uint64_t size_ = 0;
 };
-
-std::uint16_t readBigEndianUInt16(std::string_view bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) << 8 |
-                                      static_cast<unsigned char>(bytes[offset + 1]));
-}
 
 // Decimal digits with an optional leading sign, nothing else.
 struct SignedDecimal {
@@ -284,10 +280,7 @@ std::string decodeEntry(const TocEntry& entry, std::string raw) {
 } // namespace
 
 std::uint64_t readBigEndianUInt64(std::string_view bytes, std::size_t offset) {
-    std::uint64_t result = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        result = result << 8 | static_cast<unsigned char>(bytes[offset + i]);
-    return result;
+    return ByteOrder::bigEndian64(bytes, offset);
 }
 
 std::vector<XmlDocument> readPackageMetadata(const std::filesystem::path& package) {
@@ -296,7 +289,7 @@ std::vector<XmlDocument> readPackageMetadata(const std::filesystem::path& packag
     std::string header = file.read(0, headerBytes);
     if (header.size() < headerBytes || header.compare(0, 4, "xar!") != 0)
         throw PluginProblem("Unsupported package header");
-    const std::uint16_t headerSize = readBigEndianUInt16(header, 4);
+    const std::uint16_t headerSize = ByteOrder::bigEndian16(header, 4);
     const std::uint64_t tocLength = readBigEndianUInt64(header, 8);
     if (headerSize < headerBytes || tocLength == 0 || tocLength > maxMetadataBytes)
         throw PluginProblem("Unsupported package header");

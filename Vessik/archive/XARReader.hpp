@@ -19,7 +19,8 @@ namespace vessik::XARReader {
 // errors and XmlParseError for a table of contents or entry that is not well-formed.
 std::vector<XmlDocument> readPackageMetadata(const std::filesystem::path& package);
 
-// The 8 bytes at `offset`, most significant first; the caller keeps offset + 8 within `bytes`.
+// The 8 bytes at `offset`, most significant first; throws std::out_of_range when they leave
+// `bytes`.
 std::uint64_t readBigEndianUInt64(std::string_view bytes, std::size_t offset);
 
 } // namespace vessik::XARReader

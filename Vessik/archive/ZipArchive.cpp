@@ -2,6 +2,7 @@
 // (APPNOTE), including its ZIP64 records; only the fields below are read.
 #include "Vessik/archive/ZipArchive.hpp"
 
+#include "Vessik/base/ByteOrder.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/PathText.hpp"
 #include "Vessik/base/PluginProblem.hpp"
@@ -45,18 +46,9 @@ constexpr const char* unsafePath = "ZIP contains an unsafe path. Inspect manuall
 constexpr const char* linkElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
 constexpr const char* unreadableLink = "ZIP contains an unreadable link entry. Inspect manually.";
 
-std::uint16_t le16(const char* p) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
-}
-std::uint32_t le32(const char* p) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
-std::uint64_t le64(const char* p) {
-    return static_cast<std::uint64_t>(le32(p)) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
-}
+using ByteOrder::littleEndian16;
+using ByteOrder::littleEndian32;
+using ByteOrder::littleEndian64;
 
 [[noreturn]] void throwPlatformError(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -220,21 +212,21 @@ struct Directory {
 // locator. The extractor follows any locator it finds, so a locator leading to no ZIP64 record,
 // or a 32-bit field that holds a value (not the placeholder) differing from the record's, is a
 // damaged directory: checker and extractor must read the same entries.
-std::optional<Directory> zip64Directory(int fd, std::uint64_t endOffset, const char* end) {
+std::optional<Directory> zip64Directory(int fd, std::uint64_t endOffset, std::string_view end) {
     if (endOffset < locatorSize) {
         return std::nullopt;
     }
     const std::string locator = readAt(fd, endOffset - locatorSize, locatorSize);
-    if (locator.size() != locatorSize || le32(locator.data()) != zip64LocatorSignature) {
+    if (locator.size() != locatorSize || littleEndian32(locator, 0) != zip64LocatorSignature) {
         return std::nullopt;
     }
-    const std::string record = readAt(fd, le64(&locator[8]), zip64EndReadSize);
-    if (record.size() != zip64EndReadSize || le32(record.data()) != zip64EndSignature) {
+    const std::string record = readAt(fd, littleEndian64(locator, 8), zip64EndReadSize);
+    if (record.size() != zip64EndReadSize || littleEndian32(record, 0) != zip64EndSignature) {
         throw PluginProblem(damagedDirectory);
     }
-    const Directory wide{le64(&record[40]), le64(&record[48])};
-    const std::uint32_t size = le32(end + 12);
-    const std::uint32_t offset = le32(end + 16);
+    const Directory wide{littleEndian64(record, 40), littleEndian64(record, 48)};
+    const std::uint32_t size = littleEndian32(end, 12);
+    const std::uint32_t offset = littleEndian32(end, 16);
     if ((size != needsZip64 && size != wide.size) ||
         (offset != needsZip64 && offset != wide.offset)) {
         throw PluginProblem(damagedDirectory);
@@ -253,8 +245,8 @@ Directory locateDirectory(int fd, std::uint64_t fileSize) {
     }
     std::optional<std::size_t> found;
     for (std::size_t i = tail.size() - endRecordSize + 1; i-- > 0;) {
-        if (le32(&tail[i]) == endSignature &&
-            i + endRecordSize + le16(&tail[i + 20]) == tail.size()) {
+        if (littleEndian32(tail, i) == endSignature &&
+            i + endRecordSize + littleEndian16(tail, i + 20) == tail.size()) {
             found = i;
             break;
         }
@@ -262,11 +254,11 @@ Directory locateDirectory(int fd, std::uint64_t fileSize) {
     if (!found) {
         throw PluginProblem("Invalid ZIP archive (missing central directory).");
     }
-    const char* end = &tail[*found];
+    const std::string_view end = std::string_view(tail).substr(*found);
     if (const std::optional<Directory> wide = zip64Directory(fd, tailStart + *found, end)) {
         return *wide;
     }
-    return {le32(end + 12), le32(end + 16)};
+    return {littleEndian32(end, 12), littleEndian32(end, 16)};
 }
 
 struct CentralEntry {
@@ -282,8 +274,8 @@ struct CentralEntry {
 void readZip64Extra(CentralEntry& entry, std::string_view extra) {
     std::size_t at = 0;
     while (extra.size() - at >= 4) {
-        const std::uint16_t id = le16(&extra[at]);
-        const std::size_t size = le16(&extra[at + 2]);
+        const std::uint16_t id = littleEndian16(extra, at);
+        const std::size_t size = littleEndian16(extra, at + 2);
         if (size > extra.size() - at - 4) {
             return;
         }
@@ -292,7 +284,7 @@ void readZip64Extra(CentralEntry& entry, std::string_view extra) {
             for (std::uint64_t* field :
                  {&entry.uncompressedSize, &entry.compressedSize, &entry.localHeaderOffset}) {
                 if (*field == needsZip64 && block.size() >= 8) {
-                    *field = le64(block.data());
+                    *field = littleEndian64(block, 0);
                     block.remove_prefix(8);
                 }
             }
@@ -317,10 +309,11 @@ std::vector<std::string> zipPathComponents(std::string_view path) {
 std::string readZipLinkTarget(const FileDescriptor& file, std::uint64_t localHeaderOffset,
                               std::uint64_t compressedSize, std::uint16_t method) {
     const std::string header = readAt(file.get(), localHeaderOffset, localHeaderSize);
-    if (header.size() != localHeaderSize || le32(header.data()) != localSignature) {
+    if (header.size() != localHeaderSize || littleEndian32(header, 0) != localSignature) {
         throw PluginProblem(unreadableLink);
     }
-    const std::uint64_t skip = localHeaderSize + le16(&header[26]) + le16(&header[28]);
+    const std::uint64_t skip =
+        localHeaderSize + littleEndian16(header, 26) + littleEndian16(header, 28);
     if (localHeaderOffset > std::numeric_limits<std::uint64_t>::max() - skip) {
         throw PluginProblem(unreadableLink);
     }
@@ -371,30 +364,28 @@ std::int64_t inspectZip(const fs::path& zip) {
         if (directory.size() - at < centralHeaderSize) {
             throw PluginProblem("Truncated ZIP central directory.");
         }
-        const char* h = &directory[at];
-        if (le32(h) != centralSignature) {
+        const std::string_view h = std::string_view(directory).substr(at);
+        if (littleEndian32(h, 0) != centralSignature) {
             throw PluginProblem("Invalid ZIP central directory entry.");
         }
-        const std::size_t nameLength = le16(h + 28);
-        const std::size_t extraLength = le16(h + 30);
-        const std::size_t commentLength = le16(h + 32);
+        const std::size_t nameLength = littleEndian16(h, 28);
+        const std::size_t extraLength = littleEndian16(h, 30);
+        const std::size_t commentLength = littleEndian16(h, 32);
         if (directory.size() - at - centralHeaderSize < nameLength + extraLength + commentLength) {
             throw PluginProblem("Truncated ZIP entry metadata.");
         }
         CentralEntry entry;
-        entry.flags = le16(h + 8);
-        entry.method = le16(h + 10);
-        entry.compressedSize = le32(h + 20);
-        entry.uncompressedSize = le32(h + 24);
-        entry.externalAttributes = le32(h + 38);
-        entry.localHeaderOffset = le32(h + 42);
-        const std::string name =
-            Text::decodeLossy(std::string_view(h + centralHeaderSize, nameLength));
+        entry.flags = littleEndian16(h, 8);
+        entry.method = littleEndian16(h, 10);
+        entry.compressedSize = littleEndian32(h, 20);
+        entry.uncompressedSize = littleEndian32(h, 24);
+        entry.externalAttributes = littleEndian32(h, 38);
+        entry.localHeaderOffset = littleEndian32(h, 42);
+        const std::string name = Text::decodeLossy(h.substr(centralHeaderSize, nameLength));
         if (extraLength > 0 &&
             (entry.compressedSize == needsZip64 || entry.uncompressedSize == needsZip64 ||
              entry.localHeaderOffset == needsZip64)) {
-            readZip64Extra(entry,
-                           std::string_view(h + centralHeaderSize + nameLength, extraLength));
+            readZip64Extra(entry, h.substr(centralHeaderSize + nameLength, extraLength));
         }
         names.emplace_back(at + centralHeaderSize, nameLength);
         at += centralHeaderSize + nameLength + extraLength + commentLength;

@@ -1,5 +1,6 @@
 #include "Vessik/inspection/MachOInspector.hpp"
 
+#include "Vessik/base/ByteOrder.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/Versioning.hpp"
 
@@ -30,19 +31,8 @@ Family familyOf(std::uint32_t cpuType) {
     }
 }
 
-std::uint32_t bigEndian32(std::string_view bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-    return value;
-}
-
-std::uint32_t littleEndian32(std::string_view bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;)
-        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-    return value;
-}
+using ByteOrder::bigEndian32;
+using ByteOrder::littleEndian32;
 
 BinaryArchitecture fatArchitecture(std::string_view bytes, std::size_t stride) {
     const std::uint32_t count = bigEndian32(bytes, 4);
