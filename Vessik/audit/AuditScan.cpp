@@ -116,6 +116,59 @@ void walk(const std::string& folder, PlugInFormat format, InstallScope scope, in
     }
 }
 
+// The bundle open as `bundleFd` (O_PATH is enough): see bundleSizeAndDates.
+SizeAndDates sizeAndDatesAt(int bundleFd) {
+    SizeAndDates result;
+    // No date of addition to the parent folder is kept here, so the creation (birth) time
+    // stands for it, as it does where that date is unknown.
+    struct statx own {};
+    if (::statx(bundleFd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &own) == 0) {
+        if ((own.stx_mask & STATX_BTIME) != 0) {
+            result.dateAdded = dateOf(own.stx_btime);
+        }
+        if ((own.stx_mask & STATX_MTIME) != 0) {
+            result.dateModified = dateOf(own.stx_mtime);
+        }
+    }
+    // Depth first with a list of pending folders (relative to the bundle) rather than recursion,
+    // so a deep tree costs neither stack nor more than one open folder at a time. Links are
+    // looked at, not followed.
+    std::vector<std::string> pending{"."};
+    while (!pending.empty()) {
+        const std::string folder = std::move(pending.back());
+        pending.pop_back();
+        FileDescriptor fd(
+            ::openat(bundleFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const Directory dir(fd ? ::fdopendir(fd.get()) : nullptr);
+        if (!dir) {
+            continue;
+        }
+        fd.release(); // the DIR owns it now
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            struct stat info {};
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            if (S_ISREG(info.st_mode)) {
+                result.sizeBytes = saturatingAdd(result.sizeBytes,
+                                                 static_cast<std::int64_t>(info.st_blocks) * 512);
+            } else if (S_ISDIR(info.st_mode)) {
+                pending.push_back(folder == "." ? std::string(name)
+                                                : folder + "/" + std::string(name));
+            }
+            const Date modified = dateOf(info.st_mtim);
+            if (!result.dateModified || *result.dateModified < modified) {
+                result.dateModified = modified;
+            }
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 std::vector<ScanRoot> defaultScanRoots() {
@@ -168,21 +221,31 @@ std::vector<RawBundle> readBundles(const std::vector<FoundBundle>& found) {
 
 RawBundle readBundle(const std::filesystem::path& bundle, PlugInFormat format, InstallScope scope) {
     RawBundle raw;
-    raw.version = Versioning::infoPlistValue(bundle, "CFBundleShortVersionString");
-    if (!raw.version) {
-        raw.version = Versioning::infoPlistValue(bundle, "CFBundleVersion");
+    // One descriptor for the bundle: everything inside is opened relative to it, and the
+    // Info.plist is read and parsed once for all its values. The walk hands over no links, and
+    // a bundle that is one reads as empty.
+    const FileDescriptor folder(
+        ::open(bundle.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    constexpr std::string_view keys[] = {"CFBundleShortVersionString", "CFBundleVersion",
+                                         "CFBundleIdentifier", "CFBundleExecutable"};
+    std::vector<std::optional<std::string>> values(std::size(keys));
+    if (folder) {
+        values = Versioning::infoPlistValues(folder.get(), keys);
     }
-    raw.bundleID = Versioning::infoPlistValue(bundle, "CFBundleIdentifier");
+    raw.version = values[0] ? std::move(values[0]) : std::move(values[1]);
+    raw.bundleID = std::move(values[2]);
     const std::string_view folderName = PathText::lastPathComponent(bundle.native());
     const std::string_view extension = PathText::pathExtension(folderName);
     raw.name = std::string(
         folderName.substr(0, folderName.size() - (extension.empty() ? 0 : extension.size() + 1)));
-    const SizeAndDates sizeAndDates = bundleSizeAndDates(bundle);
+    const SizeAndDates sizeAndDates = folder ? sizeAndDatesAt(folder.get()) : SizeAndDates{};
     raw.location = {.format = format,
                     .scope = scope,
                     .path = withoutTrailingSlashes(bundle.string()),
                     .version = raw.version,
-                    .architecture = MachOInspector::bundleArchitecture(bundle),
+                    .architecture =
+                        folder ? MachOInspector::bundleArchitecture(folder.get(), values[3])
+                               : BinaryArchitecture::unknown,
                     .dateAdded = sizeAndDates.dateAdded,
                     .dateModified = sizeAndDates.dateModified,
                     .sizeBytes = sizeAndDates.sizeBytes};
@@ -190,51 +253,9 @@ RawBundle readBundle(const std::filesystem::path& bundle, PlugInFormat format, I
 }
 
 SizeAndDates bundleSizeAndDates(const std::filesystem::path& bundle) {
-    SizeAndDates result;
-    // No date of addition to the parent folder is kept here, so the creation (birth) time
-    // stands for it, as it does where that date is unknown.
-    struct statx own {};
-    if (::statx(AT_FDCWD, bundle.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &own) ==
-        0) {
-        if ((own.stx_mask & STATX_BTIME) != 0) {
-            result.dateAdded = dateOf(own.stx_btime);
-        }
-        if ((own.stx_mask & STATX_MTIME) != 0) {
-            result.dateModified = dateOf(own.stx_mtime);
-        }
-    }
-    // Depth first with a list of pending folders rather than recursion, so a deep tree costs
-    // neither stack nor more than one open folder at a time. Links are looked at, not followed.
-    std::vector<std::string> pending{withoutTrailingSlashes(bundle.string())};
-    while (!pending.empty()) {
-        const std::string folder = std::move(pending.back());
-        pending.pop_back();
-        const Directory dir = openFolder(folder, false);
-        if (!dir) {
-            continue;
-        }
-        while (const dirent* entry = ::readdir(dir.get())) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            struct stat info {};
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            if (S_ISREG(info.st_mode)) {
-                result.sizeBytes = saturatingAdd(result.sizeBytes,
-                                                 static_cast<std::int64_t>(info.st_blocks) * 512);
-            } else if (S_ISDIR(info.st_mode)) {
-                pending.push_back(folder + "/" + std::string(name));
-            }
-            const Date modified = dateOf(info.st_mtim);
-            if (!result.dateModified || *result.dateModified < modified) {
-                result.dateModified = modified;
-            }
-        }
-    }
-    return result;
+    const FileDescriptor folder(
+        ::open(bundle.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return folder ? sizeAndDatesAt(folder.get()) : SizeAndDates{};
 }
 
 std::vector<AuditedPlugin> scan(const std::vector<ScanRoot>& roots,

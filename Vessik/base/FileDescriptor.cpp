@@ -16,9 +16,13 @@ void FileDescriptor::reset(int fd) {
 }
 
 RegularFileOpen openRegularFileForReading(const std::filesystem::path& path) {
+    return openRegularFileForReadingAt(AT_FDCWD, path.c_str());
+}
+
+RegularFileOpen openRegularFileForReadingAt(int folderFd, const char* relativePath) {
     RegularFileOpen result;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::fstatat(folderFd, relativePath, &info, 0) != 0) {
         result.error = errno;
         return result;
     }
@@ -27,7 +31,7 @@ RegularFileOpen openRegularFileForReading(const std::filesystem::path& path) {
         result.notRegular = true;
         return result;
     }
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(::openat(folderFd, relativePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         result.error = errno;
         return result;

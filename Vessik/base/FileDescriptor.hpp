@@ -45,5 +45,8 @@ struct RegularFileOpen {
 // Follows links. Never blocks on a FIFO and never opens a socket or device node: the path is
 // checked with stat first, and the opened descriptor again with fstat.
 RegularFileOpen openRegularFileForReading(const std::filesystem::path& path);
+// The same for `relativePath` under an open folder (`folderFd`), which spares walking the
+// folder's own path again for every file in it.
+RegularFileOpen openRegularFileForReadingAt(int folderFd, const char* relativePath);
 
 } // namespace vessik

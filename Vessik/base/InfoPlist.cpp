@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <fcntl.h>
 #include <plist/plist.h>
 #include <unistd.h>
 
@@ -50,8 +51,8 @@ std::optional<std::string> text(plist_t node) {
 }
 
 // Reads at most one byte more than the limit, so an oversized file is seen as such.
-std::optional<std::string> readSmallRegularFile(const std::filesystem::path& path) {
-    RegularFileOpen opened = openRegularFileForReading(path);
+std::optional<std::string> readSmallRegularFile(int folderFd, const char* path) {
+    RegularFileOpen opened = openRegularFileForReadingAt(folderFd, path);
     const auto limit = static_cast<std::size_t>(PluginConstants::maxMetadataBytes);
     if (!opened.fd || opened.size > limit) {
         return std::nullopt;
@@ -77,31 +78,44 @@ std::optional<std::string> readSmallRegularFile(const std::filesystem::path& pat
     }
 }
 
+std::optional<std::string> valueOf(plist_t root, std::string_view key) {
+    if (key.find('\0') != std::string_view::npos) {
+        return std::nullopt; // no key of a property list holds a NUL
+    }
+    const plist_t value = plist_dict_get_item(root, std::string(key).c_str());
+    if (!value) {
+        return std::nullopt;
+    }
+    return text(value);
+}
+
+std::vector<std::optional<std::string>> valuesFromBytes(std::string_view plistBytes,
+                                                        std::span<const std::string_view> keys) {
+    std::vector<std::optional<std::string>> values(keys.size());
+    try {
+        const PropertyList::Tree root = PropertyList::parse(plistBytes);
+        if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+            return values;
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            values[i] = valueOf(root.get(), keys[i]);
+        }
+    } catch (...) {
+        values.assign(keys.size(), std::nullopt);
+    }
+    return values;
+}
+
 } // namespace
 
 std::optional<std::string> valueFromBytes(std::string_view plistBytes, std::string_view key) {
-    try {
-        if (key.find('\0') != std::string_view::npos) {
-            return std::nullopt; // no key of a property list holds a NUL
-        }
-        const PropertyList::Tree root = PropertyList::parse(plistBytes);
-        if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
-            return std::nullopt;
-        }
-        const plist_t value = plist_dict_get_item(root.get(), std::string(key).c_str());
-        if (!value) {
-            return std::nullopt;
-        }
-        return text(value);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return valuesFromBytes(plistBytes, std::span(&key, 1)).front();
 }
 
 std::optional<std::string> valueFromFile(const std::filesystem::path& plistFile,
                                          std::string_view key) {
     try {
-        const std::optional<std::string> bytes = readSmallRegularFile(plistFile);
+        const std::optional<std::string> bytes = readSmallRegularFile(AT_FDCWD, plistFile.c_str());
         if (!bytes) {
             return std::nullopt;
         }
@@ -109,6 +123,17 @@ std::optional<std::string> valueFromFile(const std::filesystem::path& plistFile,
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::vector<std::optional<std::string>> valuesFromFileAt(int folderFd, const char* relativePath,
+                                                         std::span<const std::string_view> keys) {
+    try {
+        if (const std::optional<std::string> bytes = readSmallRegularFile(folderFd, relativePath)) {
+            return valuesFromBytes(*bytes, keys);
+        }
+    } catch (...) {
+    }
+    return std::vector<std::optional<std::string>>(keys.size());
 }
 
 } // namespace vessik::InfoPlist

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vessik::InfoPlist {
 
@@ -17,5 +19,10 @@ std::optional<std::string> valueFromBytes(std::string_view plistBytes, std::stri
 
 std::optional<std::string> valueFromFile(const std::filesystem::path& plistFile,
                                          std::string_view key);
+
+// The values of several keys from one read and one parse, in the keys' order, each as
+// valueFromBytes gives it; `relativePath` is opened under the open folder `folderFd`.
+std::vector<std::optional<std::string>> valuesFromFileAt(int folderFd, const char* relativePath,
+                                                         std::span<const std::string_view> keys);
 
 } // namespace vessik::InfoPlist

@@ -23,21 +23,43 @@ const Text::Regex& versionPattern() {
     return pattern;
 }
 
+namespace {
+
+// A blank value reads as none.
+std::optional<std::string> trimmedValue(const std::optional<std::string>& value) {
+    if (!value) {
+        return std::nullopt;
+    }
+    std::string trimmed = Text::trimmedWhitespace(*value);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+} // namespace
+
 std::optional<std::string> infoPlistValue(const std::filesystem::path& bundleFolder,
                                           std::string_view key) {
     try {
-        const std::optional<std::string> value =
-            InfoPlist::valueFromFile(bundleFolder / "Contents" / "Info.plist", key);
-        if (!value) {
-            return std::nullopt;
-        }
-        std::string trimmed = Text::trimmedWhitespace(*value);
-        if (trimmed.empty()) {
-            return std::nullopt;
-        }
-        return trimmed;
+        return trimmedValue(
+            InfoPlist::valueFromFile(bundleFolder / "Contents" / "Info.plist", key));
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+std::vector<std::optional<std::string>> infoPlistValues(int bundleFolderFd,
+                                                        std::span<const std::string_view> keys) {
+    try {
+        std::vector<std::optional<std::string>> values =
+            InfoPlist::valuesFromFileAt(bundleFolderFd, "Contents/Info.plist", keys);
+        for (std::optional<std::string>& value : values) {
+            value = trimmedValue(value);
+        }
+        return values;
+    } catch (...) {
+        return std::vector<std::optional<std::string>>(keys.size());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ namespace Versioning {
 // or the value is blank. Never throws.
 std::optional<std::string> infoPlistValue(const std::filesystem::path& bundleFolder,
                                           std::string_view key);
+
+// The values of several keys, each as infoPlistValue gives it, from one read and one parse of
+// "Contents/Info.plist" under the bundle folder opened as `bundleFolderFd`.
+std::vector<std::optional<std::string>> infoPlistValues(int bundleFolderFd,
+                                                        std::span<const std::string_view> keys);
 
 // "10.2.31" reads as {10, 2, 31}; empty for an absent, empty or non-orderable text, and for a
 // component too large for 64 bits (never a partial reading).

@@ -6,7 +6,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,11 +70,29 @@ BinaryArchitecture fatArchitecture(std::string_view bytes, std::size_t stride) {
 
 // Readable by this process, links followed. A FIFO or device counts as not readable: reading one
 // could block or have effects, and it is no executable.
-bool isReadableRegularFile(const std::filesystem::path& path) {
+bool isReadableRegularFile(int folderFd, const char* name) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           ::access(path.c_str(), R_OK) == 0;
+    return ::fstatat(folderFd, name, &status, 0) == 0 && S_ISREG(status.st_mode) &&
+           ::faccessat(folderFd, name, R_OK, 0) == 0;
 }
+
+BinaryArchitecture fileArchitectureAt(int folderFd, const char* name) {
+    RegularFileOpen opened = openRegularFileForReadingAt(folderFd, name);
+    if (!opened.fd)
+        return BinaryArchitecture::unknown;
+    char buffer[headerReadBytes];
+    ssize_t n;
+    do {
+        n = ::read(opened.fd.get(), buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n < 8)
+        return BinaryArchitecture::unknown;
+    return headerArchitecture(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 } // namespace
 
@@ -103,43 +125,40 @@ BinaryArchitecture headerArchitecture(std::string_view bytes) {
 }
 
 BinaryArchitecture fileArchitecture(const std::filesystem::path& file) {
-    RegularFileOpen opened = openRegularFileForReading(file);
-    if (!opened.fd)
-        return BinaryArchitecture::unknown;
-    char buffer[headerReadBytes];
-    ssize_t n;
-    do {
-        n = ::read(opened.fd.get(), buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
-    if (n < 8)
-        return BinaryArchitecture::unknown;
-    return headerArchitecture(std::string_view(buffer, static_cast<std::size_t>(n)));
+    return fileArchitectureAt(AT_FDCWD, file.c_str());
 }
 
 BinaryArchitecture bundleArchitecture(const std::filesystem::path& bundle) {
-    const std::filesystem::path folder = bundle / "Contents" / "MacOS";
-    if (std::optional<std::string> name =
-            Versioning::infoPlistValue(bundle, "CFBundleExecutable")) {
-        const std::filesystem::path executable = folder / *name;
-        if (isReadableRegularFile(executable))
-            return fileArchitecture(executable);
-    }
-
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    if (error)
+    const FileDescriptor folder(::open(bundle.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
         return BinaryArchitecture::unknown;
-    for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (error)
-            return BinaryArchitecture::unknown;
-        const std::filesystem::directory_entry& entry = *it;
-        if (entry.path().filename().string().starts_with("."))
+    constexpr std::string_view key = "CFBundleExecutable";
+    return bundleArchitecture(folder.get(),
+                              Versioning::infoPlistValues(folder.get(), std::span(&key, 1))[0]);
+}
+
+BinaryArchitecture bundleArchitecture(int bundleFolderFd,
+                                      const std::optional<std::string>& executableName) {
+    FileDescriptor folder(
+        ::openat(bundleFolderFd, "Contents/MacOS", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return BinaryArchitecture::unknown;
+    if (executableName && isReadableRegularFile(folder.get(), executableName->c_str()))
+        return fileArchitectureAt(folder.get(), executableName->c_str());
+
+    // The listing gets its own descriptor; `folder` stays for the lookups by name.
+    const std::unique_ptr<DIR, DirCloser> listing(::fdopendir(::dup(folder.get())));
+    if (!listing)
+        return BinaryArchitecture::unknown;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (entry->d_name[0] == '.')
             continue;
-        std::error_code statusError;
+        struct stat status {};
         // A symbolic link is not a regular file here, whatever it points at.
-        if (!std::filesystem::is_regular_file(entry.symlink_status(statusError)) || statusError)
+        if (::fstatat(folder.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
             continue;
-        BinaryArchitecture architecture = fileArchitecture(entry.path());
+        const BinaryArchitecture architecture = fileArchitectureAt(folder.get(), entry->d_name);
         if (architecture != BinaryArchitecture::unknown)
             return architecture;
     }

@@ -6,6 +6,8 @@
 #include "Vessik/model/AuditModels.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vessik::MachOInspector {
@@ -13,6 +15,10 @@ namespace vessik::MachOInspector {
 // The executable named by the bundle's CFBundleExecutable in "Contents/MacOS", else the first
 // regular, visible file there that classifies.
 BinaryArchitecture bundleArchitecture(const std::filesystem::path& bundle);
+// The same for a bundle folder already open as `bundleFolderFd` whose CFBundleExecutable the
+// caller has read.
+BinaryArchitecture bundleArchitecture(int bundleFolderFd,
+                                      const std::optional<std::string>& executableName);
 
 // At most one read of 4096 bytes. Only regular files are read: a FIFO or device is never opened
 // for reading, so a hostile bundle cannot block the scan.

@@ -1,8 +1,10 @@
+#include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/Versioning.hpp"
 
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -129,6 +131,16 @@ TEST(Versioning, InfoPlistValuesInBothFormats) {
             EXPECT_EQ(Versioning::infoPlistValue(bundle, c.key), c.expected)
                 << bundle.filename() << " " << c.key;
         }
+        // All keys at once, from one read of the file under the open bundle folder.
+        std::vector<std::string_view> keys;
+        std::vector<std::optional<std::string>> expected;
+        for (const auto& c : cases) {
+            keys.push_back(c.key);
+            expected.push_back(c.expected);
+        }
+        const vessik::FileDescriptor folder(::open(bundle.c_str(), O_PATH | O_DIRECTORY));
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(Versioning::infoPlistValues(folder.get(), keys), expected) << bundle.filename();
     }
 }
 
