@@ -9,6 +9,8 @@
 #include "tests/support/app/FakePreviewBuilder.hpp"
 #include "tests/support/app/FakeServices.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -51,6 +53,59 @@ inline vessik::BatchPreview previewOf(std::vector<vessik::InstallPlan> plans,
     return preview;
 }
 
+// Fixed plan identifiers, so case tables can name the plans their events are about.
+inline vessik::Uuid planID(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+    return *vessik::Uuid::parse(text);
+}
+
+// Runner events as the runner writes them.
+namespace Events {
+using Kind = vessik::RunnerEvent::Kind;
+inline vessik::RunnerEvent of(Kind kind, std::optional<vessik::Uuid> plan = std::nullopt,
+                              std::optional<std::string> message = std::nullopt) {
+    vessik::RunnerEvent event;
+    event.kind = kind;
+    event.planID = plan;
+    event.message = std::move(message);
+    return event;
+}
+inline vessik::RunnerEvent started(vessik::Uuid plan, std::int64_t index) {
+    auto event = of(Kind::planStarted, plan, "[" + std::to_string(index) + "] start");
+    event.index = index;
+    return event;
+}
+inline vessik::RunnerEvent succeeded(std::optional<vessik::Uuid> plan,
+                                     std::optional<std::int64_t> verified,
+                                     std::vector<vessik::Finding> findings = {},
+                                     std::optional<bool> restart = std::nullopt) {
+    auto event = of(Kind::planSucceeded, plan);
+    event.verifiedCount = verified;
+    event.unconfirmedFindings = std::move(findings);
+    event.requiresRestart = restart;
+    return event;
+}
+inline vessik::RunnerEvent completed(std::optional<std::int64_t> exitCode,
+                                     std::optional<std::vector<vessik::Uuid>> plans,
+                                     std::optional<std::string> message = std::nullopt) {
+    auto event = of(Kind::batchCompleted, std::nullopt, std::move(message));
+    event.exitCode = exitCode;
+    event.completedPlanIDs = std::move(plans);
+    return event;
+}
+} // namespace Events
+
+inline vessik::Finding unconfirmedFinding(const std::string& name) {
+    return {.kind = vessik::Finding::Kind::unconfirmed,
+            .packageLabel = name,
+            .format = vessik::PlugInFormat::vst3,
+            .path = "/Library/Audio/Plug-Ins/VST3/" + name + ".vst3",
+            .targetVersion = "1.0",
+            .reason = "could not be read after installing",
+            .step = "Check it by hand."};
+}
+
 class BatchViewModelTest : public ::testing::Test {
 protected:
     BatchViewModelTest() { makeViewModel(); }
@@ -71,6 +126,39 @@ protected:
         }
         model->addInputs(urls, true);
         runScan();
+    }
+
+    // A scanned preview of plans with the identifiers planID(1), planID(2), ..., and a run of
+    // the installable ones started.
+    void startRun(std::vector<vessik::InstallPlan> plans) {
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            plans[i].id = planID(static_cast<int>(i) + 1);
+        }
+        scanTo(previewOf(std::move(plans)));
+        model->startInstall();
+        ASSERT_TRUE(model->isInstalling());
+    }
+    // Runs the coordinator and hands every event to the view model, leaving the end queued.
+    void deliverEvents() {
+        fakes.workers.runAll("install");
+        while (fakes.mainThread.pending() > 1) {
+            fakes.mainThread.runOne();
+        }
+    }
+    void finishRun() {
+        deliverEvents();
+        fakes.mainThread.runAll();
+    }
+    // The live log after the two lines that start a run.
+    std::vector<std::string> runLog() const {
+        const auto& lines = model->liveLogLines();
+        const auto start =
+            std::find(lines.begin(), lines.end(),
+                      std::string("=== Starting Privileged Batch "
+                                  "Installation (") +
+                          std::to_string(model->totalInstallCount()) + " package(s)) ===");
+        return start == lines.end() ? std::vector<std::string>{}
+                                    : std::vector<std::string>(start + 1, lines.end());
     }
 
     void runScan() {

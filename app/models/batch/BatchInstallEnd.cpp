@@ -1,4 +1,5 @@
 // The end of an install run (its judgement, closing log lines and summary) and the report.
+#include "app/models/AtomicFile.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 
 #include "Vessik/base/TextLines.hpp"
@@ -6,7 +7,6 @@
 #include "Vessik/inspection/CrossPlanConflicts.hpp"
 
 #include <QDateTime>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -158,19 +158,14 @@ void BatchInstallerViewModel::exportReport() {
     }
     const std::string text = vessik::BatchEngine::reportText(shown, liveLogLines());
 
-    // A temporary file beside the destination, renamed over it once complete.
-    QSaveFile file(QString::fromStdString(destination->string()));
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(text.data(), static_cast<qint64>(text.size())) ==
-                             static_cast<qint64>(text.size()) &&
-                         file.commit();
-    if (written) {
+    const auto failure = writeFileAtomically(*destination, text);
+    if (!failure) {
         return;
     }
     services_.alerts.present({
         .style = Alert::Style::warning,
         .message = "The report could not be saved.",
-        .informativeText = file.errorString().toStdString(),
+        .informativeText = *failure,
         .buttons = {"OK"},
     });
 }
