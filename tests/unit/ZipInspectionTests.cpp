@@ -28,8 +28,7 @@ constexpr const char* truncatedDirectory = "Truncated ZIP central directory.";
 constexpr const char* badEntry = "Invalid ZIP central directory entry.";
 constexpr const char* truncatedMetadata = "Truncated ZIP entry metadata.";
 constexpr const char* unsafePath = "ZIP contains an unsafe path. Inspect manually.";
-constexpr const char* linkElsewhere =
-    "ZIP contains a link pointing elsewhere. Inspect manually.";
+constexpr const char* linkElsewhere = "ZIP contains a link pointing elsewhere. Inspect manually.";
 constexpr const char* unreadableLink = "ZIP contains an unreadable link entry. Inspect manually.";
 constexpr const char* linkCompression =
     "ZIP contains a link with unsupported compression. Inspect manually.";
