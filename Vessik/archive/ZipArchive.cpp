@@ -298,6 +298,77 @@ bool isLinkEntry(std::uint32_t externalAttributes) {
     return (externalAttributes & 0xF0000000) == 0xA0000000;
 }
 
+// The central directory read in fixed-size chunks, one header at a time, so that memory does
+// not grow with the number of entries. A chunk always has room for the longest header (46 bytes
+// and three fields of up to 65535).
+class DirectoryWalk {
+public:
+    DirectoryWalk(int fd, const Directory& place) : fd_(fd), place_(place) {}
+
+    // The next whole header with its name, extra field and comment, valid until the next call;
+    // none after the last. Throws on a truncated or invalid header.
+    std::optional<std::string_view> next() {
+        if (consumed_ == place_.size) {
+            return std::nullopt;
+        }
+        const std::uint64_t left = place_.size - consumed_;
+        if (left < centralHeaderSize) {
+            throw PluginProblem("Truncated ZIP central directory.");
+        }
+        std::string_view header = fill(centralHeaderSize);
+        if (littleEndian32(header, 0) != centralSignature) {
+            throw PluginProblem("Invalid ZIP central directory entry.");
+        }
+        const std::size_t length = centralHeaderSize + littleEndian16(header, 28) +
+                                   littleEndian16(header, 30) + littleEndian16(header, 32);
+        if (left < length) {
+            throw PluginProblem("Truncated ZIP entry metadata.");
+        }
+        header = fill(length);
+        start_ += length;
+        consumed_ += length;
+        return header;
+    }
+
+private:
+    static constexpr std::size_t chunkSize = 1 << 20;
+    static_assert(chunkSize >= centralHeaderSize + 3 * 65535);
+
+    // At least `count` bytes of the directory from the current header on.
+    std::string_view fill(std::size_t count) {
+        if (end_ - start_ < count) {
+            if (buffer_.empty()) {
+                buffer_.resize(chunkSize);
+            }
+            std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+            end_ -= start_;
+            start_ = 0;
+            const std::uint64_t unread = place_.size - consumed_ - end_;
+            const std::string more = readAt(fd_, place_.offset + consumed_ + end_,
+                                            std::min<std::uint64_t>(unread, chunkSize - end_));
+            std::copy(more.begin(), more.end(),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+            end_ += more.size();
+            if (end_ < count) {
+                throw PluginProblem("Could not read ZIP central directory.");
+            }
+        }
+        return std::string_view(buffer_).substr(start_, count);
+    }
+
+    int fd_;
+    Directory place_;
+    std::string buffer_;
+    std::size_t start_ = 0;      // the current header's place in the buffer
+    std::size_t end_ = 0;        // the end of the bytes read into the buffer
+    std::uint64_t consumed_ = 0; // directory bytes before the current header
+};
+
+std::string_view nameOf(std::string_view header) {
+    return header.substr(centralHeaderSize, littleEndian16(header, 28));
+}
+
 } // namespace
 
 std::vector<std::string> zipPathComponents(std::string_view path) {
@@ -349,31 +420,12 @@ std::int64_t inspectZip(const fs::path& zip) {
         place.size > fileSize - place.offset) {
         throw PluginProblem(damagedDirectory);
     }
-    const std::string directory = readAt(file.get(), place.offset, place.size);
-    if (directory.size() != place.size) {
-        throw PluginProblem("Could not read ZIP central directory.");
-    }
 
     std::int64_t total = 0;
-    // Where each name lies in the directory: the ancestor test needs every entry's path, but
-    // only when the archive holds a link, so paths are made in a second pass only then.
-    std::vector<std::pair<std::size_t, std::size_t>> names;
     LinkTree links;
-    std::size_t at = 0;
-    while (at < directory.size()) {
-        if (directory.size() - at < centralHeaderSize) {
-            throw PluginProblem("Truncated ZIP central directory.");
-        }
-        const std::string_view h = std::string_view(directory).substr(at);
-        if (littleEndian32(h, 0) != centralSignature) {
-            throw PluginProblem("Invalid ZIP central directory entry.");
-        }
-        const std::size_t nameLength = littleEndian16(h, 28);
-        const std::size_t extraLength = littleEndian16(h, 30);
-        const std::size_t commentLength = littleEndian16(h, 32);
-        if (directory.size() - at - centralHeaderSize < nameLength + extraLength + commentLength) {
-            throw PluginProblem("Truncated ZIP entry metadata.");
-        }
+    DirectoryWalk walk(file.get(), place);
+    while (const std::optional<std::string_view> header = walk.next()) {
+        const std::string_view h = *header;
         CentralEntry entry;
         entry.flags = littleEndian16(h, 8);
         entry.method = littleEndian16(h, 10);
@@ -381,15 +433,15 @@ std::int64_t inspectZip(const fs::path& zip) {
         entry.uncompressedSize = littleEndian32(h, 24);
         entry.externalAttributes = littleEndian32(h, 38);
         entry.localHeaderOffset = littleEndian32(h, 42);
-        const std::string name = Text::decodeLossy(h.substr(centralHeaderSize, nameLength));
+        const std::string_view name = nameOf(h);
+        const std::size_t extraLength = littleEndian16(h, 30);
         if (extraLength > 0 &&
             (entry.compressedSize == needsZip64 || entry.uncompressedSize == needsZip64 ||
              entry.localHeaderOffset == needsZip64)) {
-            readZip64Extra(entry, h.substr(centralHeaderSize + nameLength, extraLength));
+            readZip64Extra(entry, h.substr(centralHeaderSize + name.size(), extraLength));
         }
-        names.emplace_back(at + centralHeaderSize, nameLength);
-        at += centralHeaderSize + nameLength + extraLength + commentLength;
-
+        // Checked as stored: decoding replaces only bytes outside ASCII, and every byte these
+        // checks look for is ASCII.
         if (isUnsafeName(name)) {
             throw PluginProblem(unsafePath);
         }
@@ -402,7 +454,7 @@ std::int64_t inspectZip(const fs::path& zip) {
             if (isUnsafeName(target)) {
                 throw PluginProblem(linkElsewhere);
             }
-            links.add(Text::lowercased(joinedPath(name)));
+            links.add(Text::lowercased(joinedPath(Text::decodeLossy(name))));
         }
         if (entry.uncompressedSize > largestSigned - static_cast<std::uint64_t>(total)) {
             throw PluginProblem("ZIP uncompressed size overflow. Inspect manually.");
@@ -410,11 +462,14 @@ std::int64_t inspectZip(const fs::path& zip) {
         total += static_cast<std::int64_t>(entry.uncompressedSize);
     }
 
+    // The ancestor test needs every entry's path, but only when the archive holds a link: only
+    // then is the directory walked a second time.
     if (!links.empty()) {
-        for (const auto& [offset, length] : names) {
-            const std::string name =
-                Text::decodeLossy(std::string_view(&directory[offset], length));
-            if (links.hasLinkAncestor(Text::lowercased(joinedPath(name)))) {
+        DirectoryWalk again(file.get(), place);
+        while (const std::optional<std::string_view> header = again.next()) {
+            const std::string_view name = nameOf(*header);
+            if (name.find('/') != std::string_view::npos &&
+                links.hasLinkAncestor(Text::lowercased(joinedPath(Text::decodeLossy(name))))) {
                 throw PluginProblem("ZIP stores files through a link. Inspect manually.");
             }
         }

@@ -455,6 +455,35 @@ TEST_F(ZipInspection, RefusesEntriesBelowALinkInAnyLetterCase) {
     });
 }
 
+// A directory of several megabytes is read a piece at a time: headers that straddle the pieces,
+// the longest possible header, and a link whose victim lies megabytes earlier are all seen.
+TEST_F(ZipInspection, ReadsALargeDirectoryPieceByPiece) {
+    const auto archive = [](bool withLink, std::string lastName) {
+        return [withLink, lastName] {
+            ZipWriter zip;
+            zip.file("Synth.framework/lib/evil", "x");
+            for (int i = 0; i < 60000; ++i) {
+                zip.file("Filler/entry-" + std::to_string(i) + ".txt", "");
+                if (i % 7000 == 0) {
+                    ZipEntry& longest = zip.file("Filler/" + std::string(65000, 'n'), "ab");
+                    longest.centralExtra = extraBlock(0x7075, std::string(65531, 'e'));
+                    longest.comment = std::string(65535, 'c');
+                }
+            }
+            if (withLink) {
+                zip.link("Synth.framework/lib", "Versions/Current");
+            }
+            zip.file(lastName, "tail");
+            return zip.bytes();
+        };
+    };
+    runTable({
+        {"no link", archive(false, "Last.txt"), std::int64_t{1 + 9 * 2 + 4}},
+        {"a link after megabytes of entries", archive(true, "Last.txt"), throughLink},
+        {"an unsafe name at the very end", archive(false, "../Last.txt"), unsafePath},
+    });
+}
+
 TEST_F(ZipInspection, RefusesSizesWhoseSumLeavesTheSigned64BitRange) {
     const auto sizes = [](std::vector<std::uint64_t> values) {
         return [values] {
