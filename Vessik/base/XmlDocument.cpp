@@ -1,12 +1,12 @@
 #include "Vessik/base/XmlDocument.hpp"
 
 #include <climits>
-#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <mutex>
+#include <utility>
 
 namespace vessik {
 namespace {
@@ -79,8 +79,8 @@ std::string qualifiedName(const xmlNode* node) {
 }
 
 // Text of a node list, walked with an explicit stack so that depth costs heap, not stack.
-// Entity references contribute their entity's text; the parser has already refused loops and
-// disproportionate expansion, and external entities have no content because none is loaded.
+// An entity reference contributes nothing: no entity is ever declared (see parse), so the only
+// references left are those below an external subset that is never loaded.
 std::string collectText(xmlNode* first) {
     std::string text;
     std::vector<xmlNode*> pending;
@@ -95,14 +95,6 @@ std::string collectText(xmlNode* first) {
             if (node->children) {
                 pending.push_back(node->next);
                 node = node->children;
-                continue;
-            }
-            break;
-        case XML_ENTITY_REF_NODE:
-            if (xmlEntityPtr entity = xmlGetDocEntity(node->doc, node->name);
-                entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY && entity->children) {
-                pending.push_back(node->next);
-                node = entity->children;
                 continue;
             }
             break;
@@ -193,19 +185,51 @@ void XmlDocument::Free::operator()(_xmlDoc* doc) const {
 
 XmlDocument::~XmlDocument() = default;
 
+// A declared entity is refused where it is declared, before any reference to it is read: one
+// small entity referenced many times expands to gigabytes (in attribute values while parsing, in
+// text when it is read), so package metadata never declares one. With no declaration a reference
+// is an error, or, below an external subset that is never loaded, a node without content.
+struct EntityRefusal {
+    std::string message;
+
+    static void entityDeclared(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                               xmlChar*) {
+        auto* context = static_cast<xmlParserCtxtPtr>(ctx);
+        auto& self = *static_cast<EntityRefusal*>(context->_private);
+        if (self.message.empty()) {
+            const int line = context->input ? context->input->line : 0;
+            self.message = "Line " + std::to_string(line) +
+                           ": Entity declarations are not allowed in package metadata";
+        }
+        xmlStopParser(context);
+    }
+};
+
 XmlDocument XmlDocument::parse(std::string_view bytes) {
     initializeOnce();
+    if (bytes.empty())
+        throw XmlParseError("Line 1: Document is empty");
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         throw XmlParseError("The XML document is too large.");
     ErrorCapture capture;
-    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(),
-                                                                       xmlFreeParserCtxt);
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
+        xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())),
+        [](xmlParserCtxtPtr ctxt) {
+            if (ctxt->myDoc)
+                xmlFreeDoc(ctxt->myDoc);
+            xmlFreeParserCtxt(ctxt);
+        });
     if (!context)
         throw XmlParseError("Out of memory");
-    xmlDoc* doc = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                    nullptr, nullptr, parseOptions);
-    XmlDocument document(doc);
-    if (doc && context->wellFormed && xmlDocGetRootElement(doc))
+    EntityRefusal refusal;
+    context->_private = &refusal;
+    context->sax->entityDecl = &EntityRefusal::entityDeclared;
+    xmlCtxtUseOptions(context.get(), parseOptions);
+    xmlParseDocument(context.get());
+    XmlDocument document(std::exchange(context->myDoc, nullptr));
+    if (!refusal.message.empty())
+        throw XmlParseError(refusal.message);
+    if (document.doc_ && context->wellFormed && xmlDocGetRootElement(document.doc_.get()))
         return document;
     std::string message = capture.firstError();
     if (message.empty())

@@ -1,8 +1,8 @@
 // XML documents read from outside bytes (package tables of contents, Distribution and PackageInfo
 // files), parsed safely: no external entity or DTD is ever loaded, nothing touches the network,
 // and the parser's complaints are captured into the thrown error instead of reaching stderr.
-// Internal entities are kept as references and expanded only when text is read; the parser
-// refuses entity expansions that grow out of proportion to the input.
+// No entity is ever expanded: a document that declares one (general or parameter, internal or
+// external) is refused as malformed, so a few bytes can never unfold into gigabytes.
 //
 // An `XmlElement` is a light handle into its document; it stays valid while the document lives
 // (moving the document keeps it valid).
@@ -33,7 +33,7 @@ public:
     std::string name() const;
     // The attribute's value when present (possibly empty); absent otherwise.
     std::optional<std::string> attribute(std::string_view qualifiedName) const;
-    // The concatenated text of every descendant text and CDATA node, entities expanded.
+    // The concatenated text of every descendant text and CDATA node.
     std::string text() const;
     // Direct child elements, all or those with the given name, in document order.
     std::vector<XmlElement> children() const;

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -310,23 +312,83 @@ TEST_F(XARReaderTest, DecodedEntriesMayTotalThirtyTwoMiBButNoMore) {
     EXPECT_EQ(read(spec).error, "Too much package metadata");
 }
 
-TEST_F(XARReaderTest, BillionLaughsIsRefusedQuietly) {
-    std::string entities = "<!DOCTYPE xar [\n <!ENTITY l0 \"lol\">\n";
-    for (int i = 1; i < 10; ++i) {
-        entities += " <!ENTITY l" + std::to_string(i) + " \"";
-        for (int j = 0; j < 10; ++j)
-            entities += "&l" + std::to_string(i - 1) + ";";
-        entities += "\">\n";
+// The read in a child process: its outcome, and the child's peak resident memory in bytes.
+struct MeasuredRead {
+    std::string error;
+    long peakBytes = 0;
+};
+MeasuredRead readInChild(const fs::path& file) {
+    int channel[2];
+    EXPECT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string error;
+        try {
+            XARReader::readPackageMetadata(file);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        (void)!::write(channel[1], error.data(), error.size());
+        ::_exit(0);
     }
-    entities += "]>\n";
-    XarSpec spec = distributionOnly();
-    spec.tocPrologue = entities;
-    spec.tocExtra = "<file><name>&l9;</name></file>";
+    ::close(channel[1]);
+    MeasuredRead measured;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        measured.error.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
+    measured.peakBytes = usage.ru_maxrss * 1024;
+    return measured;
+}
 
+// One entity of 8 KB referenced twenty thousand times (160 MB once expanded, from a few KB of
+// compressed metadata), in the table of contents, in element text and in attribute values. No
+// entity is ever expanded: a document that declares one is malformed metadata, refused while its
+// declarations are read, before any reference is.
+TEST_F(XARReaderTest, EntitiesAreNeverExpandedAndTheReadStaysSmall) {
+    const std::string declaration =
+        "<!DOCTYPE x [<!ENTITY e \"" + std::string(8192, 'e') + "\">]>\n";
+    std::string references;
+    for (int i = 0; i < 20000; ++i)
+        references += "&e;";
+
+    XarSpec inToc = distributionOnly();
+    inToc.tocPrologue = declaration;
+    inToc.tocExtra = "<file><name>" + references + "</name></file>";
+    XarSpec inText = oneEntry({.path = "Distribution",
+                               .content = declaration + "<installer-gui-script><title>" +
+                                          references + "</title></installer-gui-script>"});
+    XarSpec inAttribute =
+        oneEntry({.path = "Synth.pkg/PackageInfo",
+                  .content = declaration + "<pkg-info identifier=\"" + references + "\"/>"});
+    XarSpec parameterEntity =
+        oneEntry({.path = "Distribution",
+                  .content = "<!DOCTYPE x [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><x/>"});
+    XarSpec nested = distributionOnly();
+    nested.tocPrologue = "<!DOCTYPE xar [\n <!ENTITY l0 \"lol\">\n <!ENTITY l1 "
+                         "\"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">\n]>\n";
+    nested.tocExtra = "<file><name>&l1;</name></file>";
+    const std::pair<const char*, XarSpec*> cases[] = {
+        {"table of contents", &inToc},     {"element text", &inText},
+        {"attribute value", &inAttribute}, {"parameter entity", &parameterEntity},
+        {"nested references", &nested},
+    };
     ::testing::internal::CaptureStderr();
-    Outcome outcome = read(spec);
+    for (const auto& [label, spec] : cases) {
+        const fs::path file = write(*spec);
+        ASSERT_LT(fs::file_size(file), 300000u) << label;
+        const MeasuredRead measured = readInChild(file);
+        EXPECT_EQ(measured.error.rfind("Line ", 0), 0u) << label << ": " << measured.error;
+        EXPECT_NE(measured.error.find("Entity declarations are not allowed in package metadata"),
+                  std::string::npos)
+            << label << ": " << measured.error;
+        EXPECT_LT(measured.peakBytes, 100l << 20) << label;
+    }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_NE(outcome.error.find("entity reference loop"), std::string::npos) << outcome.error;
 }
 
 // A loopback listener that notes and drops every connection, so that a parser that does fetch
@@ -376,25 +438,35 @@ TEST_F(XARReaderTest, ExternalEntitiesAndDtdsAreNeverFetched) {
     // Were the local entity loaded, the TOC would name a Distribution entry that is read.
     writeFile(mac.tmp() / "name.txt", "Distribution");
     writeFile(mac.tmp() / "defaults.dtd", "<!ENTITY remote SYSTEM \"" + url + "/entity\">");
-    XarSpec spec;
-    spec.entries = {{.path = "placeholder", .content = distribution}};
-    spec.tocPrologue = "<!DOCTYPE xar SYSTEM \"" + url +
-                       "/xar.dtd\" [\n"
-                       " <!ENTITY local SYSTEM \"file://" +
-                       (mac.tmp() / "name.txt").string() + "\">\n <!ENTITY remote SYSTEM \"" + url +
-                       "/name\">\n"
-                       " <!ENTITY % dtd SYSTEM \"file://" +
-                       (mac.tmp() / "defaults.dtd").string() + "\">\n %dtd;\n]>\n";
-    spec.editToc = [](std::string xml) {
-        std::size_t at = xml.find("<name>placeholder</name>");
-        return xml.replace(at, 24, "<name>&local;&remote;</name>");
+    const auto naming = [](std::string reference) {
+        return [reference](std::string xml) {
+            std::size_t at = xml.find("<name>placeholder</name>");
+            return xml.replace(at, 24, "<name>" + reference + "</name>");
+        };
     };
+    // An external subset is never loaded, so a reference it might declare names nothing.
+    XarSpec subsetOnly;
+    subsetOnly.entries = {{.path = "placeholder", .content = distribution}};
+    subsetOnly.tocPrologue = "<!DOCTYPE xar SYSTEM \"" + url + "/xar.dtd\">\n";
+    subsetOnly.editToc = naming("&remote;");
+    // Declarations of external entities are refused before anything could be fetched.
+    XarSpec declared = subsetOnly;
+    declared.tocPrologue = "<!DOCTYPE xar SYSTEM \"" + url +
+                           "/xar.dtd\" [\n"
+                           " <!ENTITY % dtd SYSTEM \"file://" +
+                           (mac.tmp() / "defaults.dtd").string() +
+                           "\">\n %dtd;\n"
+                           " <!ENTITY local SYSTEM \"file://" +
+                           (mac.tmp() / "name.txt").string() + "\">\n]>\n";
+    declared.editToc = naming("&local;&remote;");
 
     ::testing::internal::CaptureStderr();
-    Outcome outcome = read(spec);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    Outcome outcome = read(subsetOnly);
     EXPECT_EQ(outcome.error, "");
     EXPECT_TRUE(outcome.documents.empty());
+    EXPECT_EQ(read(declared).error,
+              "Line 3: Entity declarations are not allowed in package metadata");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(listener.contacted());
 }
 

@@ -26,9 +26,9 @@ std::vector<std::string> names(const std::vector<XmlElement>& elements) {
 
 TEST(XmlDocument, ReadsElementsAttributesAndText) {
     XmlDocument doc = XmlDocument::parse(
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY who \"plug&#45;in\">]>\n"
-        "<r a=\"1\" empty=\"\" x:q=\"ns\" xmlns:x=\"urn:x\" amp=\"a&amp;b&#38;c&lt;&who;\">"
-        "<b id=\"1\">one <![CDATA[<two>]]> <i>three</i> &amp; &who;</b>"
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n"
+        "<r a=\"1\" empty=\"\" x:q=\"ns\" xmlns:x=\"urn:x\" amp=\"a&amp;b&#38;c&lt;plug&#45;in\">"
+        "<b id=\"1\">one <![CDATA[<two>]]> <i>three</i> &amp; plug&#x2D;in</b>"
         "<!-- skipped --><c/><b id=\"2\"/></r>");
     XmlElement root = doc.root();
     EXPECT_EQ(root.name(), "r");
@@ -67,6 +67,12 @@ TEST(XmlDocument, ParseErrorsCarryTheParserMessageAndPrintNothing) {
     EXPECT_EQ(parseError("<a><b></a>"), "Line 1: Opening and ending tag mismatch: b line 1 and a");
     EXPECT_EQ(parseError("<a/>\n<b/>"), "Line 2: Extra content at the end of the document");
     EXPECT_EQ(parseError("<a>&undeclared;</a>"), "Line 1: Entity 'undeclared' not defined");
+    // Declaring an entity at all makes a document malformed, used or not, of any kind.
+    const std::string refused = "Entity declarations are not allowed in package metadata";
+    EXPECT_EQ(parseError("<!DOCTYPE r [<!ENTITY e \"x\">]><r/>"), "Line 1: " + refused);
+    EXPECT_EQ(parseError("<!DOCTYPE r [\n<!ENTITY e SYSTEM \"file:///etc/hostname\">]><r>&e;</r>"),
+              "Line 2: " + refused);
+    EXPECT_EQ(parseError("<!DOCTYPE r [<!ENTITY % p \"\">]><r/>"), "Line 1: " + refused);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
