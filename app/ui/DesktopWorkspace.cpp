@@ -5,8 +5,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace bramlet {
 
@@ -53,6 +55,9 @@ bool DesktopWorkspace::launchApplication(const std::filesystem::path& applicatio
 }
 
 std::optional<std::string> DesktopWorkspace::moveToTrash(const std::filesystem::path& path) {
+    // The desktop's Trash lives in the user's data folder, which Qt does not create: a home
+    // without one would refuse every move as "Permission denied".
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QFile file(text(path));
     if (file.moveToTrash()) {
         return std::nullopt;

@@ -39,6 +39,8 @@ QColor color(Tint tint) {
         return QColor(230, 50, 40);
     case Tint::purple:
         return QColor(160, 75, 210);
+    case Tint::white:
+        return QColor(Qt::white);
     }
     return text();
 }

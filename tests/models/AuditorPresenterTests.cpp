@@ -1,0 +1,233 @@
+#include "app/models/auditor/AuditTableColumns.hpp"
+#include "app/models/auditor/AuditorContentPresenter.hpp"
+#include "app/models/auditor/AuditorDetailPresenter.hpp"
+#include "app/models/auditor/AuditorHeaderPresenter.hpp"
+#include "app/models/auditor/FilterChipPresenter.hpp"
+#include "app/models/auditor/UninstallSheetPresenter.hpp"
+
+#include "tests/support/app/AuditorFakes.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace bramlet {
+namespace {
+
+using test::sampleLocation;
+using test::samplePlugin;
+using vessik::AuditedPlugin;
+using vessik::InstallScope;
+using vessik::PlugInFormat;
+using vessik::SignatureStatus;
+using ExportFormat = vessik::PluginAuditor::ExportFormat;
+
+TEST(AuditorHeaderPresenter, CountsSortControlsAndButtons) {
+    EXPECT_EQ(AuditorHeader::shownCount(1, 1), "1 of 1 plugins");
+    EXPECT_EQ(AuditorHeader::shownCount(0, 12), "0 of 12 plugins");
+    EXPECT_EQ(AuditorHeader::searchPrompt(), "Search name, vendor, or bundle ID…");
+
+    EXPECT_EQ(AuditorHeader::sortMenuTitle(AuditSortOption::dateModified), "Sort: Date Modified");
+    std::vector<QString> marks;
+    for (AuditSortOption option : allSortOptions) {
+        marks.push_back(AuditorHeader::sortItemSymbol(option, AuditSortOption::size));
+    }
+    EXPECT_EQ(marks, (std::vector<QString>{"", "", "", "checkmark", "", ""}));
+    EXPECT_EQ(AuditorHeader::directionSymbol(SortOrder::forward), "arrow.up");
+    EXPECT_EQ(AuditorHeader::directionSymbol(SortOrder::reverse), "arrow.down");
+    EXPECT_EQ(AuditorHeader::directionTooltip(SortOrder::forward), "Ascending — click to reverse");
+    EXPECT_EQ(AuditorHeader::directionTooltip(SortOrder::reverse), "Descending — click to reverse");
+
+    struct Verify {
+        bool verifying;
+        std::int64_t count;
+        std::size_t shown;
+        QString title;
+        bool enabled;
+    };
+    for (const Verify& v : std::vector<Verify>{{false, 5, 3, "Verify Signatures", true},
+                                               {false, 0, 0, "Verify Signatures", false},
+                                               {true, 0, 3, "Verifying (0)…", false},
+                                               {true, 2, 3, "Verifying (2)…", false}}) {
+        EXPECT_EQ(AuditorHeader::verifyTitle(v.verifying, v.count), v.title);
+        EXPECT_EQ(AuditorHeader::verifyEnabled(v.verifying, v.shown), v.enabled)
+            << v.title.toStdString();
+    }
+    EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::csv), "Export as CSV (.csv)");
+    EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::markdown), "Export as Markdown (.md)");
+    EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::json), "Export as JSON (.json)");
+    EXPECT_FALSE(AuditorHeader::exportEnabled(0));
+    EXPECT_TRUE(AuditorHeader::exportEnabled(1));
+    EXPECT_TRUE(AuditorHeader::rescanEnabled(false));
+    EXPECT_FALSE(AuditorHeader::rescanEnabled(true));
+}
+
+TEST(FilterChipPresenter, TitlesAndCountsOverTheWholeList) {
+    AuditedPlugin intel = samplePlugin("Intel");
+    intel.architecture = vessik::BinaryArchitecture::intelOnly;
+    intel.formats = {PlugInFormat::au, PlugInFormat::vst3};
+    AuditedPlugin dup = samplePlugin("Dup");
+    dup.hasShadowingDuplicate = true;
+    dup.formats = {PlugInFormat::vst3};
+    const std::vector<AuditedPlugin> list = {intel, dup, samplePlugin("Plain")};
+
+    std::vector<QString> titles;
+    std::vector<std::optional<std::int64_t>> counts;
+    for (const AuditFilter& filter : chipOrder) {
+        titles.push_back(FilterChips::title(filter));
+        counts.push_back(FilterChips::count(filter, list));
+    }
+    EXPECT_EQ(titles, (std::vector<QString>{"All", "Intel-only", "Duplicates", "AU", "VST3", "VST2",
+                                            "AAX", "CLAP"}));
+    // "All" never has a number; a chip that matches nothing shows none either.
+    EXPECT_EQ(counts, (std::vector<std::optional<std::int64_t>>{
+                          std::nullopt, 1, 1, 2, 2, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(FilterChips::look(true).title, Tint::white);
+    EXPECT_EQ(FilterChips::look(true).fill, Tint::accent);
+    EXPECT_TRUE(FilterChips::look(true).semibold);
+    EXPECT_EQ(FilterChips::look(false).count, Tint::secondary);
+    EXPECT_DOUBLE_EQ(FilterChips::look(false).fillOpacity, 0.06);
+    EXPECT_FALSE(FilterChips::look(false).semibold);
+}
+
+TEST(AuditTableColumns, ColumnsAndCells) {
+    std::vector<std::string> titles;
+    for (const AuditColumnSpec& spec : auditColumns) {
+        titles.push_back(AuditCells::columnTitle(spec.column).toStdString());
+        if (spec.sortKey) {
+            EXPECT_EQ(columnOfSortKey(*spec.sortKey), &spec - auditColumns.data());
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Plugin", "Vendor", "Version", "Formats", "Arch",
+                                                "Added", "Modified", "Size"}));
+    EXPECT_FALSE(auditColumns[3].sortKey); // Formats does not sort
+
+    EXPECT_EQ(AuditCells::version(std::nullopt), "—");
+    EXPECT_EQ(AuditCells::versionTint(std::nullopt), Tint::secondary);
+    EXPECT_EQ(AuditCells::version("1.2.3"), "1.2.3");
+    EXPECT_EQ(AuditCells::versionTint("1.2.3"), Tint::primary);
+    EXPECT_EQ(AuditCells::date(std::nullopt), "—");
+    EXPECT_FALSE(AuditCells::date(vessik::Date::fromUnixSeconds(1709640000)).isEmpty());
+    EXPECT_NE(AuditCells::date(vessik::Date::fromUnixSeconds(1709640000)), "—");
+    EXPECT_EQ(AuditCells::sizeCell(0), "—");
+    EXPECT_EQ(AuditCells::size(0), std::nullopt);
+    EXPECT_EQ(AuditCells::sizeCell(1), "1 byte");
+    EXPECT_EQ(AuditCells::sizeCell(1500000), "1.5 MB");
+    EXPECT_EQ(AuditCells::duplicateTooltip(std::nullopt), "Duplicate installation detected");
+    EXPECT_EQ(AuditCells::duplicateTooltip("AU in both scopes"), "AU in both scopes");
+}
+
+TEST(AuditorDetailPresenter, SignatureBadgesAndLines) {
+    struct Case {
+        SignatureStatus status;
+        std::optional<std::string> signer;
+        std::optional<AuditorDetail::Badge> badge;
+        bool checkButton;
+    };
+    const std::string acme = "Developer ID Application: Acme (TEAM1)";
+    const std::vector<Case> cases = {
+        {SignatureStatus::unchecked, std::nullopt, std::nullopt, true},
+        {SignatureStatus::signedNotarized, acme,
+         AuditorDetail::Badge{QString::fromStdString(acme), Tint::green, "checkmark.seal.fill"},
+         false},
+        {SignatureStatus::signedNotarized, std::nullopt,
+         AuditorDetail::Badge{"Signed & Notarized", Tint::green, "checkmark.seal.fill"}, false},
+        {SignatureStatus::signedOnly, acme,
+         AuditorDetail::Badge{QString::fromStdString(acme), Tint::blue, "checkmark.shield"}, false},
+        {SignatureStatus::signedOnly, std::nullopt,
+         AuditorDetail::Badge{"Signed", Tint::blue, "checkmark.shield"}, false},
+        {SignatureStatus::unsignedOrInvalid, acme,
+         AuditorDetail::Badge{"Unsigned / Invalid", Tint::red, "xmark.shield"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AuditorDetail::signatureBadge(c.status, c.signer), c.badge);
+        EXPECT_EQ(AuditorDetail::showsCheckSignature(c.status), c.checkButton);
+    }
+    EXPECT_EQ(AuditorDetail::version(std::nullopt), "No version");
+    EXPECT_EQ(AuditorDetail::version("3.1"), "3.1");
+    EXPECT_EQ(AuditorDetail::duplicateLine(std::nullopt), std::nullopt);
+    EXPECT_EQ(AuditorDetail::duplicateLine("VST3 in both /Library and ~/Library"),
+              "Shadowing / duplicate copy detected: VST3 in both /Library and ~/Library. Your DAW "
+              "may load an older copy from ~/Library instead of /Library.");
+    EXPECT_EQ(AuditorDetail::openManagerTitle("Acme Hub"), "Open Acme Hub");
+    EXPECT_EQ(AuditorDetail::scope(InstallScope::system), "/Library");
+    EXPECT_EQ(AuditorDetail::scope(InstallScope::user), "~/Library");
+    EXPECT_EQ(AuditorDetail::copyVersion(std::nullopt), std::nullopt);
+    EXPECT_EQ(AuditorDetail::copyVersion("1.0"), "v1.0");
+}
+
+TEST(UninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
+    const auto system = sampleLocation(PlugInFormat::au, InstallScope::system,
+                                       "/Library/Audio/Plug-Ins/Components/E.component");
+    const auto user = sampleLocation(PlugInFormat::vst3, InstallScope::user,
+                                     "/Users/me/Library/Audio/Plug-Ins/VST3/E.vst3");
+    const QString systemNote =
+        "System copies in /Library will be moved safely to /Library/Audio/Plug-In "
+        "Backups/ (requires administrator approval).";
+    const QString userNote = "User copies in ~/Library will be moved to your Trash.";
+    const QString keptNote =
+        "Presets, sample libraries, and vendor license files are left untouched. Quit "
+        "your DAW before uninstalling.";
+    struct Case {
+        std::vector<vessik::AuditedBundleLocation> locations;
+        QString countLine;
+        std::vector<UninstallSheet::Note> notes;
+        QString confirm;
+    };
+    const std::vector<Case> cases = {
+        {{system},
+         "The following 1 plugin bundle will be removed:",
+         {{"archivebox", systemNote}, {"info.circle", keptNote}},
+         "Authenticate & Remove"},
+        {{user},
+         "The following 1 plugin bundle will be removed:",
+         {{"trash", userNote}, {"info.circle", keptNote}},
+         "Move to Trash"},
+        {{system, user},
+         "The following 2 plugin bundles will be removed:",
+         {{"archivebox", systemNote}, {"trash", userNote}, {"info.circle", keptNote}},
+         "Authenticate & Remove"},
+    };
+    for (const Case& c : cases) {
+        const PendingUninstall pending{vessik::Uuid::random(), "Echo", c.locations};
+        EXPECT_EQ(UninstallSheet::title(pending), "Uninstall Echo?");
+        EXPECT_EQ(UninstallSheet::countLine(pending), c.countLine);
+        EXPECT_EQ(UninstallSheet::notes(pending), c.notes);
+        EXPECT_EQ(UninstallSheet::confirmTitle(pending), c.confirm);
+    }
+    EXPECT_EQ(UninstallSheet::title(PendingUninstall::forCopy("Echo", user)),
+              "Uninstall Echo (VST3 in ~/Library)?");
+    EXPECT_EQ(UninstallSheet::cancelTitle(), "Cancel");
+}
+
+TEST(AuditorContentPresenter, CentreEmptyStateAndBanner) {
+    using AuditorContent::Centre;
+    struct Case {
+        bool scanning;
+        std::size_t plugins;
+        std::size_t shown;
+        Centre centre;
+    };
+    for (const Case& c : std::vector<Case>{{true, 0, 0, Centre::scanning},
+                                           {false, 0, 0, Centre::empty},
+                                           {true, 5, 0, Centre::empty}, // a rescan keeps its place
+                                           {true, 5, 5, Centre::table},
+                                           {false, 5, 2, Centre::table},
+                                           {false, 5, 0, Centre::empty}}) {
+        EXPECT_EQ(AuditorContent::centre(c.scanning, c.plugins, c.shown), c.centre)
+            << c.scanning << c.plugins << c.shown;
+    }
+    EXPECT_EQ(AuditorContent::emptyHeadline(0), "No Audio Plugins Found");
+    EXPECT_EQ(AuditorContent::emptyHeadline(3), "No Plugins Match Your Filter");
+    EXPECT_FALSE(AuditorContent::showsClearFilters("", AuditFilter::all()));
+    EXPECT_TRUE(AuditorContent::showsClearFilters("x", AuditFilter::all()));
+    EXPECT_TRUE(AuditorContent::showsClearFilters("", AuditFilter::duplicates()));
+    EXPECT_EQ(AuditorContent::scanningText(), "Scanning /Library and ~/Library audio plugins…");
+    EXPECT_EQ(AuditorContent::banner(true),
+              (AuditorContent::BannerLook{"exclamationmark.triangle.fill", Tint::red}));
+    EXPECT_EQ(AuditorContent::banner(false),
+              (AuditorContent::BannerLook{"checkmark.circle.fill", Tint::green}));
+}
+
+} // namespace
+} // namespace bramlet
