@@ -1,14 +1,12 @@
 // The inventory export and the requests the detail panel makes of the desktop.
+#include "app/models/AtomicFile.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/models/auditor/VendorLinks.hpp"
-
-#include "Vessik/base/AtomicFile.hpp"
 
 #include <QDateTime>
 
 #include <chrono>
 #include <exception>
-#include <system_error>
 
 namespace bramlet {
 
@@ -40,10 +38,8 @@ void PluginAuditorViewModel::exportInventory(PluginAuditor::ExportFormat format)
         showExportFailure(error.what());
         return;
     }
-    try {
-        vessik::AtomicFile::write(*destination, bytes);
-    } catch (const std::system_error& error) {
-        showExportFailure(error.code().message());
+    if (const std::optional<std::string> reason = writeFileAtomically(*destination, bytes)) {
+        showExportFailure(*reason);
     }
 }
 

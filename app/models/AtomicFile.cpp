@@ -1,0 +1,19 @@
+#include "app/models/AtomicFile.hpp"
+
+#include "Vessik/base/AtomicFile.hpp"
+
+#include <system_error>
+
+namespace bramlet {
+
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
+                                               std::string_view bytes) {
+    try {
+        vessik::AtomicFile::write(path, bytes);
+    } catch (const std::system_error& error) {
+        return error.code().message();
+    }
+    return std::nullopt;
+}
+
+} // namespace bramlet

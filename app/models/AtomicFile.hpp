@@ -1,0 +1,17 @@
+// Saving a file the user chose (a report, an inventory) with the library's atomic write: the
+// destination never holds half a file, and a failure comes back as the platform's reason for
+// the screens to show.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bramlet {
+
+// Absent on success, else the platform's description of what failed ("Permission denied").
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
+                                               std::string_view bytes);
+
+} // namespace bramlet
