@@ -125,6 +125,27 @@ std::optional<std::string> valueFromFile(const std::filesystem::path& plistFile,
     }
 }
 
+std::optional<std::string> stringFromFile(const std::filesystem::path& plistFile,
+                                          std::string_view key) {
+    try {
+        const std::optional<std::string> bytes = readSmallRegularFile(AT_FDCWD, plistFile.c_str());
+        if (!bytes || key.find('\0') != std::string_view::npos) {
+            return std::nullopt;
+        }
+        const PropertyList::Tree root = PropertyList::parse(*bytes);
+        if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+            return std::nullopt;
+        }
+        const plist_t value = plist_dict_get_item(root.get(), std::string(key).c_str());
+        if (!value || plist_get_node_type(value) != PLIST_STRING) {
+            return std::nullopt;
+        }
+        return text(value);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::vector<std::optional<std::string>> valuesFromFileAt(int folderFd, const char* relativePath,
                                                          std::span<const std::string_view> keys) {
     try {

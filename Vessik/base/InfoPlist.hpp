@@ -20,6 +20,11 @@ std::optional<std::string> valueFromBytes(std::string_view plistBytes, std::stri
 std::optional<std::string> valueFromFile(const std::filesystem::path& plistFile,
                                          std::string_view key);
 
+// The key's value only when it is a string, untrimmed; a number or any other kind gives none
+// (what a bundle's info-dictionary look-up of a text gives).
+std::optional<std::string> stringFromFile(const std::filesystem::path& plistFile,
+                                          std::string_view key);
+
 // The values of several keys from one read and one parse, in the keys' order, each as
 // valueFromBytes gives it; `relativePath` is opened under the open folder `folderFd`.
 std::vector<std::optional<std::string>> valuesFromFileAt(int folderFd, const char* relativePath,

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unistd.h>
 
 namespace bramlet::test {
 namespace {
@@ -388,10 +389,10 @@ TEST_F(PrivilegedCoordinator, AStopDuringTheSecondOfThreePackagesEndsAfterIt) {
     expectNoRunFolder();
 }
 
-TEST(ApplicationBundle, TheProgramFindsItsHelperInsideItsOwnBundle) {
-    const ToolRun run = runTool(appBundle / "Contents/MacOS/Bramlet", {});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, (appBundle / "Contents/Helpers/Kestrane").string() + "\n");
+TEST(ApplicationBundle, TheHelperAndResourcesAreWhereTheProgramLooks) {
+    EXPECT_EQ(bramlet::PrivilegedBatchCoordinator::helperIn(appBundle),
+              appBundle / "Contents/Helpers/Kestrane");
+    EXPECT_EQ(::access((appBundle / "Contents/Helpers/Kestrane").c_str(), X_OK), 0);
     EXPECT_TRUE(fs::is_regular_file(appBundle / "Contents/Info.plist"));
     EXPECT_TRUE(
         fs::is_regular_file(appBundle / "Contents/Resources/Vessik_Vessik.bundle/vendors.json"));

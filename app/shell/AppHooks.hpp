@@ -1,0 +1,37 @@
+// The three hooks that tie the delegate and the two view models together, set each time a main
+// window appears and replacing the ones set before. Each holds its view model weakly (QPointer),
+// so a hook never keeps a view model alive and does nothing once it is gone:
+//
+//   onTerminate         (delegate)        closes the batch screen's archive session, waiting for
+//                                         a scan still running, before the process ends
+//   isInstalling        (delegate)        the batch view model's isInstalling; false without it
+//   onInstallDidFinish  (batch view model) rescans the installed plug-ins
+//
+// A template over the two view models so the hooks are tested with small doubles; the program
+// instantiates it with BatchInstallerViewModel and PluginAuditorViewModel.
+#pragma once
+
+#include "app/shell/BramletAppDelegate.hpp"
+
+#include <QPointer>
+
+namespace bramlet {
+
+template <typename BatchModel, typename AuditorModel>
+void connectAppHooks(BramletAppDelegate& delegate, BatchModel& batch, AuditorModel& auditor) {
+    const QPointer<BatchModel> weakBatch(&batch);
+    const QPointer<AuditorModel> weakAuditor(&auditor);
+    delegate.onTerminate = [weakBatch] {
+        if (weakBatch) {
+            weakBatch->closeSessionAtQuit();
+        }
+    };
+    delegate.isInstalling = [weakBatch] { return weakBatch && weakBatch->isInstalling(); };
+    batch.onInstallDidFinish = [weakAuditor] {
+        if (weakAuditor) {
+            weakAuditor->refresh();
+        }
+    };
+}
+
+} // namespace bramlet

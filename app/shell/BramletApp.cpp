@@ -1,0 +1,90 @@
+#include "app/shell/BramletApp.hpp"
+
+#include "app/models/auditor/PluginAuditorViewModel.hpp"
+#include "app/models/batch/BatchInstallerViewModel.hpp"
+#include "app/shell/AboutView.hpp"
+#include "app/shell/AppHooks.hpp"
+#include "app/shell/ContentView.hpp"
+#include "app/shell/MainWindow.hpp"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+namespace bramlet {
+
+BramletApp::BramletApp(AppServices services, std::filesystem::path infoPlist,
+                       std::function<void()> endEventLoop)
+    : services_(services), infoPlist_(std::move(infoPlist)), endEventLoop_(std::move(endEventLoop)),
+      delegate_(services.alerts),
+      batchViewModel_(std::make_unique<BatchInstallerViewModel>(services)),
+      auditorViewModel_(std::make_unique<PluginAuditorViewModel>(services)),
+      mainWindow_(std::make_unique<MainWindow>()) {
+    mainWindow_->setContent(new ContentView(*batchViewModel_, *auditorViewModel_, services_,
+                                            [this] { openAboutWindow(); }));
+    connect(mainWindow_.get(), &MainWindow::appeared, this,
+            [this] { connectAppHooks(delegate_, *batchViewModel_, *auditorViewModel_); });
+    connect(mainWindow_->aboutAction(), &QAction::triggered, this, &BramletApp::openAboutWindow);
+    connect(mainWindow_->quitAction(), &QAction::triggered, this, &BramletApp::requestQuit);
+    mainWindow_->mayClose = [this] {
+        if (!terminating_) {
+            requestQuit();
+        }
+        return terminating_;
+    };
+    // However the event loop ends (a signal, the platform), the end's work runs once.
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [this] { delegate_.applicationWillTerminate(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &BramletApp::commitData,
+            Qt::DirectConnection);
+}
+
+BramletApp::~BramletApp() {
+    delete aboutWindow_.data();
+}
+
+void BramletApp::start() {
+    mainWindow_->show();
+}
+
+void BramletApp::openAboutWindow() {
+    if (!aboutWindow_) {
+        aboutWindow_ = new AboutWindow(infoPlist_, services_.workspace);
+        aboutWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
+void BramletApp::requestQuit() {
+    if (terminating_ || !delegate_.applicationShouldTerminate()) {
+        return;
+    }
+    terminate();
+}
+
+bool BramletApp::mayEndSession() {
+    return terminating_ || delegate_.applicationShouldTerminate();
+}
+
+void BramletApp::terminate() {
+    terminating_ = true;
+    delegate_.applicationWillTerminate();
+    endEventLoop_();
+}
+
+void BramletApp::commitData(QSessionManager& manager) {
+    // The alert needs the session manager's leave to interact; without it the end is refused
+    // all the same while a batch installs.
+    const bool interacts = manager.allowsInteraction();
+    const bool mayEnd = interacts ? mayEndSession() : !delegate_.installationRunning();
+    if (!mayEnd) {
+        manager.cancel();
+    }
+    if (interacts) {
+        manager.release();
+    }
+}
+
+} // namespace bramlet
