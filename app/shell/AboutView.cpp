@@ -27,10 +27,14 @@ QLabel* text(const QString& value, TextStyle style, Tint tint, const char* name,
     return label;
 }
 
+// Wrapped within 300 points and as tall as its lines there, so the window's height follows
+// the text and the text never widens the window.
 QLabel* wrapped(const QString& value, TextStyle style, Tint tint, const char* name) {
+    constexpr int wrapWidth = 300;
     QLabel* label = text(value, style, tint, name);
     label->setWordWrap(true);
-    label->setMaximumWidth(300);
+    label->setFixedWidth(wrapWidth);
+    label->setFixedHeight(label->heightForWidth(wrapWidth));
     return label;
 }
 

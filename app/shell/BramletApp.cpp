@@ -15,11 +15,17 @@ namespace bramlet {
 
 BramletApp::BramletApp(AppServices services, std::filesystem::path infoPlist,
                        std::function<void()> endEventLoop)
+    : BramletApp(services, std::move(infoPlist), std::move(endEventLoop),
+                 std::make_unique<BatchInstallerViewModel>(services),
+                 std::make_unique<PluginAuditorViewModel>(services)) {}
+
+BramletApp::BramletApp(AppServices services, std::filesystem::path infoPlist,
+                       std::function<void()> endEventLoop,
+                       std::unique_ptr<BatchInstallerViewModel> batchViewModel,
+                       std::unique_ptr<PluginAuditorViewModel> auditorViewModel)
     : services_(services), infoPlist_(std::move(infoPlist)), endEventLoop_(std::move(endEventLoop)),
-      delegate_(services.alerts),
-      batchViewModel_(std::make_unique<BatchInstallerViewModel>(services)),
-      auditorViewModel_(std::make_unique<PluginAuditorViewModel>(services)),
-      mainWindow_(std::make_unique<MainWindow>()) {
+      delegate_(services.alerts), batchViewModel_(std::move(batchViewModel)),
+      auditorViewModel_(std::move(auditorViewModel)), mainWindow_(std::make_unique<MainWindow>()) {
     mainWindow_->setContent(new ContentView(*batchViewModel_, *auditorViewModel_, services_,
                                             [this] { openAboutWindow(); }));
     connect(mainWindow_.get(), &MainWindow::appeared, this,
@@ -45,6 +51,10 @@ BramletApp::~BramletApp() {
 
 void BramletApp::start() {
     mainWindow_->show();
+}
+
+AboutWindow* BramletApp::aboutWindow() const {
+    return aboutWindow_;
 }
 
 void BramletApp::openAboutWindow() {

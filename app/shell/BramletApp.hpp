@@ -32,6 +32,11 @@ public:
     // `endEventLoop` ends the program's event loop once quitting goes ahead.
     BramletApp(AppServices services, std::filesystem::path infoPlist,
                std::function<void()> endEventLoop);
+    // With view models made elsewhere: tests hand in view models over fakes.
+    BramletApp(AppServices services, std::filesystem::path infoPlist,
+               std::function<void()> endEventLoop,
+               std::unique_ptr<BatchInstallerViewModel> batchViewModel,
+               std::unique_ptr<PluginAuditorViewModel> auditorViewModel);
     ~BramletApp() override;
 
     // Shows the main window.

@@ -95,10 +95,14 @@ QWidget* ContentView::makeSidebar() {
     list_->setAttribute(Qt::WA_TranslucentBackground);
     list_->setStyleSheet("QListWidget { background: transparent; }");
     for (SidebarSection section : allSidebarSections) {
+        const QString symbol = QString::fromUtf8(symbolName(section).data());
+        QIcon icon = Symbols::icon(symbol, Theme::color(Tint::accent), 16);
+        // On the selection's highlight the symbol takes the highlighted text's colour.
+        icon.addPixmap(
+            Symbols::pixmap(symbol, QApplication::palette().color(QPalette::HighlightedText), 16),
+            QIcon::Selected);
         auto* item =
-            new QListWidgetItem(Symbols::icon(QString::fromUtf8(symbolName(section).data()),
-                                              Theme::color(Tint::accent), 16),
-                                screenText(std::string(rawText(section)).c_str()), list_);
+            new QListWidgetItem(icon, screenText(std::string(rawText(section)).c_str()), list_);
         item->setData(sectionRole, QString::fromUtf8(rawText(section).data()));
         item->setData(symbolRole, QString::fromUtf8(symbolName(section).data()));
         item->setFont(TextStyles::font(TextStyle::body));

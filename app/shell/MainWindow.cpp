@@ -24,7 +24,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     quitAction_ = application->addAction(screenText("Quit Bramlet"));
     quitAction_->setObjectName("quitAction");
     quitAction_->setMenuRole(QAction::QuitRole);
-    quitAction_->setShortcut(QKeySequence::Quit);
+    // Spelt out: the standard Quit binding is empty on platforms without a desktop theme (the
+    // offscreen and VNC ones); Ctrl is the Command key on the Mac.
+    quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Ctrl+Q works from every window of the application, the about window included.
     quitAction_->setShortcutContext(Qt::ApplicationShortcut);
 }
