@@ -8,6 +8,7 @@
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/BundleSealer.hpp"
 #include "tests/support/MachOBytes.hpp"
+#include "tests/support/StandinTesting.hpp"
 
 #include <set>
 #include <stdexcept>
@@ -16,21 +17,6 @@
 namespace bramlet::test {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-void chownTree(const fs::path& top, unsigned uid) {
-    if (::lchown(top.c_str(), uid, uid) != 0) {
-        throw std::runtime_error("cannot chown " + top.string());
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(top)) {
-        if (::lchown(entry.path().c_str(), uid, uid) != 0) {
-            throw std::runtime_error("cannot chown " + entry.path().string());
-        }
-    }
-}
-
-} // namespace
 
 fs::path writePluginBundle(const fs::path& bundle, std::string_view version, unsigned uid,
                            BundleSigning signing) {

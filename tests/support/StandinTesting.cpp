@@ -59,6 +59,17 @@ void makeFolder(const fs::path& path, mode_t mode, unsigned uid, unsigned gid) {
     }
 }
 
+void chownTree(const fs::path& top, unsigned uid) {
+    if (::lchown(top.c_str(), uid, uid) != 0) {
+        throw std::runtime_error("cannot chown " + top.string());
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        if (::lchown(entry.path().c_str(), uid, uid) != 0) {
+            throw std::runtime_error("cannot chown " + entry.path().string());
+        }
+    }
+}
+
 void makeLink(const fs::path& path, const fs::path& target, unsigned uid, unsigned gid) {
     fs::create_directories(path.parent_path());
     fs::create_symlink(target, path);

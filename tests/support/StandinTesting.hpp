@@ -45,6 +45,9 @@ void makeFile(const std::filesystem::path& path, mode_t mode, unsigned uid = nob
               unsigned gid = nobodyId, std::string_view content = "x");
 void makeFolder(const std::filesystem::path& path, mode_t mode, unsigned uid = nobodyId,
                 unsigned gid = nobodyId);
+// Gives the folder and everything below it (links themselves, not their targets) to uid and
+// the group of the same number.
+void chownTree(const std::filesystem::path& top, unsigned uid = nobodyId);
 // A symbolic link owned by uid/gid.
 void makeLink(const std::filesystem::path& path, const std::filesystem::path& target,
               unsigned uid = nobodyId, unsigned gid = nobodyId);

@@ -1,0 +1,102 @@
+// The batch view model from the first drop to the summary, across the real privilege boundary:
+// the driver runs it as the unprivileged user with the library's preview and the real
+// coordinator on a real event loop; the set-uid prompt runs the bundle's runner as root.
+#include "Vessik/base/Versioning.hpp"
+
+#include "tests/support/AdminPrompt.hpp"
+#include "tests/support/MacRoot.hpp"
+#include "tests/support/SampleMac.hpp"
+#include "tests/support/StandinTesting.hpp"
+#include "tests/support/ToolRun.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace bramlet::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path appBundle = fs::path(BRAMLET_BUILD_DIR) / "Bramlet.app";
+const fs::path appOsascript = fs::path(BRAMLET_BUILD_DIR) / "standins/setuid/osascript-app";
+const fs::path driver = fs::path(BRAMLET_BUILD_DIR) / "tests/tools/batch_driver";
+
+std::string versionOf(const fs::path& bundle) {
+    return vessik::Versioning::infoPlistValue(bundle, "CFBundleShortVersionString").value_or("");
+}
+
+TEST(BatchViewModelEndToEnd, PreviewsConfirmsAndInstallsTheSampleMacWithItsSummary) {
+    ASSERT_TRUE(fs::exists(appOsascript)) << "the build makes the set-uid prompt only as root";
+    MacRoot mac;
+    useOsascriptBuild(mac, appOsascript);
+    const fs::path installers = SampleMac::build(mac);
+    fs::create_directories(mac.tmp());
+    chownTree(mac.home());
+    chownTree(mac.tmp());
+    // The user attaches the disk image, as on a Mac: the image tool's stand-in, run by the user,
+    // puts its volumes and its state in the Mac root. The state folder stays root's (the set-uid
+    // prompt insists), sticky like a temporary folder.
+    chownTree(mac.path("/Volumes"));
+    fs::permissions(mac.standinState(), fs::perms(01777));
+
+    ToolRunOptions options;
+    options.asNobody = true;
+    options.timeoutSeconds = 600;
+    options.extraEnvironment = {{"BRAMLET_MAC_ROOT", mac.root().string()},
+                                {"HOME", mac.home().string()},
+                                {"TMPDIR", mac.tmp().string()},
+                                {adminAnswerVariable, "approve"}};
+    const ToolRun run = runTool(
+        driver,
+        {appBundle.string(), (installers / SampleMac::synthPackage).string(),
+         (installers / SampleMac::echoZip).string(), (installers / SampleMac::bassImage).string()},
+        options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto out = nlohmann::json::parse(run.out);
+
+    EXPECT_EQ(out["scanEnded"], true);
+    EXPECT_EQ(out["scanError"], nullptr);
+    ASSERT_EQ(out["plans"].size(), 4u) << out.dump(2);
+    ASSERT_EQ(out["canInstall"], true);
+    EXPECT_EQ(out["runEnded"], true);
+
+    // Every plan confirmed, and what the summary counts is on disk.
+    std::int64_t verified = 0;
+    for (const auto& plan : out["plans"]) {
+        const auto& state = out["states"][plan["id"].get<std::string>()];
+        EXPECT_EQ(state["case"], "succeeded") << plan["label"] << ": " << state.dump();
+        EXPECT_EQ(state["needsReview"], false) << plan["label"];
+        verified += state["verifiedCount"].get<std::int64_t>();
+        for (const auto& target : plan["targets"]) {
+            if (target["selected"] == true) {
+                EXPECT_EQ(versionOf(target["path"].get<std::string>()), target["version"])
+                    << target["path"];
+            }
+        }
+    }
+    const auto& summary = out["summary"];
+    EXPECT_EQ(summary["completedCount"], 4);
+    EXPECT_EQ(summary["totalPlanned"], 4);
+    EXPECT_EQ(summary["verifiedVersionCount"], verified);
+    EXPECT_GT(verified, 0);
+    EXPECT_EQ(summary["stoppedEarly"], false);
+    EXPECT_EQ(summary["errorMessage"], nullptr) << out["log"].dump(2);
+    EXPECT_EQ(out["hookCalls"], 1);
+    EXPECT_EQ(out["hasActiveSession"], false);
+
+    const auto log = out["log"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "=== Starting Privileged Batch Installation (4 package(s)) ==="),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Preparing installers\u2026"), log.end());
+    EXPECT_EQ(shownPrompts(mac), std::vector<std::string>{"Bramlet needs administrator "
+                                                          "privileges to install 4 approved "
+                                                          "plugin packages."});
+    // The scan's folders and the disk image are gone, and so is the run folder.
+    EXPECT_TRUE(fs::is_empty(mac.tmp())) << fs::directory_iterator(mac.tmp())->path();
+    EXPECT_FALSE(fs::exists(mac.path("/Volumes") / SampleMac::bassVolume));
+}
+
+} // namespace
+} // namespace bramlet::test
