@@ -1,7 +1,9 @@
 // Where the macOS world is. On a Mac every absolute path means itself; in a simulated build
 // (BRAMLET_SIMULATED_MAC) every absolute macOS path lies under one folder, the Mac root: the
 // environment variable BRAMLET_MAC_ROOT, read once, else the default chosen at build time.
-// This unit is the only place that translates; everything else works with real paths.
+// This unit is the only place that translates; everything else works with real paths. It also
+// answers what the system knows about the user (home, temporary folder) and about a volume (its
+// free capacity).
 #pragma once
 
 #include <cstdint>
