@@ -2,7 +2,6 @@
 
 #include "tests/models/AuditorFixture.hpp"
 
-
 #include <gtest/gtest.h>
 
 namespace bramlet {
