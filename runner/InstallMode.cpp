@@ -4,6 +4,7 @@
 #include "runner/IdleSleepAssertion.hpp"
 #include "runner/ManifestChecks.hpp"
 #include "runner/PlanStep.hpp"
+#include "runner/PlugInFolders.hpp"
 #include "runner/RunnerExitCode.hpp"
 
 #include "Vessik/base/PluginProblem.hpp"
@@ -98,7 +99,8 @@ int runPlans(vessik::RunnerManifest& manifest, const BatchContext& context) {
 } // namespace
 
 int runInstallMode(const InstallOptions& options, const SupervisionTiming& timing) {
-    EventEmitter events(options.events, manifestOwner(options.manifest));
+    const std::optional<uid_t> owner = manifestOwner(options.manifest);
+    EventEmitter events(options.events, owner);
     if (::geteuid() != 0) {
         completeBatch(events, std::string(notRootMessage), RunnerExitCode::failure);
         std::cerr << notRootMessage << "\n";
@@ -127,8 +129,9 @@ int runInstallMode(const InstallOptions& options, const SupervisionTiming& timin
                              RunnerExitCode::failure);
     }
 
-    const BatchContext context{manifest.backupStamp, manifest.timeoutSeconds, options.stopFile,
-                               events, timing};
+    const BatchContext context{
+        manifest.backupStamp,          manifest.timeoutSeconds, options.stopFile, events, timing,
+        verifiablePlugInFolders(owner)};
     return runPlans(manifest, context);
 }
 

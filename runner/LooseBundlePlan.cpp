@@ -15,7 +15,8 @@ PlanOutcome installLooseBundlePlan(vessik::InstallPlan& plan, const BatchContext
     }
     const bool stopSeen =
         installLooseBundle(plan, context.backupStamp, context.stopFile, context.events);
-    auto [verifiedCount, findings] = vessik::PackageInspector::verifyInstalled(plan);
+    auto [verifiedCount, findings] =
+        vessik::PackageInspector::verifyInstalled(plan, context.plugInFolders);
     return PlanOutcome{verifiedCount, std::move(findings), stopSeen};
 }
 

@@ -91,7 +91,8 @@ PlanOutcome installPackagePlan(vessik::InstallPlan& plan, const BatchContext& co
     if (requestsRestart(run.output)) {
         plan.requiresRestart = true;
     }
-    auto [verifiedCount, findings] = vessik::PackageInspector::verifyInstalled(plan);
+    auto [verifiedCount, findings] =
+        vessik::PackageInspector::verifyInstalled(plan, context.plugInFolders);
     return PlanOutcome{verifiedCount, std::move(findings), run.stopSeen};
 }
 

@@ -23,6 +23,7 @@ struct BatchContext {
     std::filesystem::path stopFile;
     EventEmitter& events;
     SupervisionTiming timing;
+    std::vector<std::filesystem::path> plugInFolders; // the only folders verification reads
 };
 
 struct PlanOutcome {

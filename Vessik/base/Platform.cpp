@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace vessik::Platform {
 namespace fs = std::filesystem;
@@ -65,6 +66,26 @@ fs::path homeDirectory() {
         return fs::path(entry->pw_dir);
     }
     return macPath("/var/empty");
+}
+
+std::optional<fs::path> homeDirectoryOf(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        return std::nullopt;
+    }
+#ifdef BRAMLET_SIMULATED_MAC
+    if (!found->pw_name || !*found->pw_name) {
+        return std::nullopt;
+    }
+    return macPath("/Users/" + std::string(found->pw_name));
+#else
+    if (!found->pw_dir || !*found->pw_dir) {
+        return std::nullopt;
+    }
+    return fs::path(found->pw_dir);
+#endif
 }
 
 fs::path temporaryDirectory() {

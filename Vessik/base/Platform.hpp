@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <sys/types.h>
 
 namespace vessik::Platform {
 
@@ -22,6 +23,11 @@ std::filesystem::path macPath(std::string_view macosAbsolutePath);
 
 // The current user's home folder: $HOME, else the password database.
 std::filesystem::path homeDirectory();
+
+// The home folder of the user `uid` from the password database, never from the environment
+// (root's view of its caller); on the simulated Mac "/Users/<account name>" under the Mac root.
+// None for an unknown user.
+std::optional<std::filesystem::path> homeDirectoryOf(uid_t uid);
 
 // The user's temporary directory: $TMPDIR, else "/tmp" (under the Mac root when simulated).
 std::filesystem::path temporaryDirectory();

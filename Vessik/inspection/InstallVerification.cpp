@@ -1,5 +1,6 @@
 #include "Vessik/inspection/InstallVerification.hpp"
 
+#include "Vessik/base/PathText.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/TextLines.hpp"
 #include "Vessik/base/Versioning.hpp"
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace vessik::PackageInspector {
@@ -16,7 +18,73 @@ namespace {
 
 constexpr std::string_view versionCheckStep = "Check its version in your DAW or in Finder.";
 
+bool startsWithFolder(std::string_view path, std::string_view folder) {
+    if (path.size() <= folder.size() || path[folder.size()] != '/') {
+        return false;
+    }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        if (lower(path[i]) != lower(folder[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the name is a link; `missing` is set when nothing is there (nor below it, then).
+bool isLink(const fs::path& path, bool& missing) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        missing = true;
+        return false;
+    }
+    return S_ISLNK(info.st_mode);
+}
+
+bool isBelowFolder(std::string_view path, std::string_view folder) {
+    if (folder.empty() || folder.back() == '/' || !startsWithFolder(path, folder)) {
+        return false;
+    }
+    fs::path step{std::string(path.substr(0, folder.size()))};
+    std::string_view below = path.substr(folder.size() + 1);
+    bool missing = false;
+    while (true) {
+        const std::size_t slash = below.find('/');
+        const std::string_view piece = below.substr(0, slash);
+        if (piece.empty() || piece == "." || piece == "..") {
+            return false;
+        }
+        step /= std::string(piece);
+        if (!missing && isLink(step, missing)) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        below.remove_prefix(slash + 1);
+    }
+    for (const char* inside : {"Contents", "Info.plist"}) {
+        step /= inside;
+        if (!missing && isLink(step, missing)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool isVerifiablePath(const std::string& path, const std::vector<fs::path>& plugInFolders) {
+    if (PathText::hasControlByte(path)) {
+        return false;
+    }
+    for (const fs::path& folder : plugInFolders) {
+        if (isBelowFolder(path, folder.string())) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string foundVersionText(const std::string& path, const std::optional<std::string>& version) {
     if (version) {
@@ -27,7 +95,8 @@ std::string foundVersionText(const std::string& path, const std::optional<std::s
     return exists ? "an unreadable version" : "nothing";
 }
 
-std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan& plan) {
+std::pair<std::int64_t, std::vector<Finding>>
+verifyInstalled(const InstallPlan& plan, const std::vector<fs::path>& plugInFolders) {
     if (plan.bundles.empty()) {
         return {0,
                 {Finding{.kind = Finding::Kind::unconfirmed,
@@ -42,6 +111,11 @@ std::pair<std::int64_t, std::vector<Finding>> verifyInstalled(const InstallPlan&
     std::vector<std::string> failures;
     for (const BundleTarget& target : plan.bundles) {
         if (target.selected == false) {
+            continue;
+        }
+        if (!isVerifiablePath(target.path, plugInFolders)) {
+            failures.push_back(target.displayName() + " expected " + target.targetVersion +
+                               ", not verified (outside the plug-in folders)");
             continue;
         }
         const std::optional<std::string> installed =

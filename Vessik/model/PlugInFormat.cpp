@@ -60,11 +60,15 @@ std::filesystem::path systemFolder(PlugInFormat format) {
 }
 
 std::filesystem::path userFolder(PlugInFormat format) {
+    return userFolder(format, Platform::homeDirectory());
+}
+
+std::filesystem::path userFolder(PlugInFormat format, const std::filesystem::path& home) {
     std::string_view relative = systemFolderPath(format);
     if (!relative.empty() && relative.front() == '/') {
         relative.remove_prefix(1);
     }
-    return Platform::homeDirectory() / std::filesystem::path(std::string(relative));
+    return home / std::filesystem::path(std::string(relative));
 }
 
 std::string_view namePattern(PlugInFormat format) {

@@ -31,7 +31,9 @@ std::string_view bundleExtension(PlugInFormat format);   // ".component", ...
 std::string_view systemFolderPath(PlugInFormat format);  // macOS path, "/Library/Audio/..."
 std::filesystem::path systemFolder(PlugInFormat format); // real path (through Platform)
 std::filesystem::path userFolder(PlugInFormat format);   // home + system path less its "/"
-std::string_view namePattern(PlugInFormat format);       // ICU pattern, compile case-insensitively
+// The same below another home folder (a user's other than the current one).
+std::filesystem::path userFolder(PlugInFormat format, const std::filesystem::path& home);
+std::string_view namePattern(PlugInFormat format); // ICU pattern, compile case-insensitively
 // namePattern compiled case-insensitively once, shared by every thread.
 const Text::Regex& nameRegex(PlugInFormat format);
 

@@ -159,7 +159,8 @@ TEST_F(SampleMacPreview, PlansTheFolderOfInstallers) {
                          *synth.choiceChangesPlistPath},
                         120, std::nullopt);
     ASSERT_EQ(run.exitCode, 0) << run.stderrText();
-    const auto [verified, findings] = PackageInspector::verifyInstalled(synth);
+    const auto [verified, findings] = PackageInspector::verifyInstalled(
+        synth, {systemFolder(PlugInFormat::vst3), systemFolder(PlugInFormat::au)});
     EXPECT_EQ(verified, 2);
     EXPECT_TRUE(findings.empty());
     auto versionOf = [&](std::string_view macPath) {

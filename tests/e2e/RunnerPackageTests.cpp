@@ -62,7 +62,7 @@ protected:
         RunnerHarness::expectOwnedByRoot(run.mac().path("/Library"));
     }
 
-    RunnerHarness run;
+    RunnerHarness run{"nobody"}; // the home of the test user, as the runner finds it
 };
 
 TEST_F(RunnerPackages, InstallsTheCheckedCopyAndVerifiesIt) {
@@ -141,6 +141,63 @@ TEST_F(RunnerPackages, RootsTemporaryFolderLeadingToAUsersFolderIsRefused) {
     EXPECT_EQ(run.mac().callCount("installer"), 0);
     EXPECT_TRUE(fs::is_empty(usersFolder));
     fs::remove(rootTemporary);
+}
+
+// Bundle paths of a forged manifest outside the plug-in folders are never looked at as root:
+// whether a root-only file exists, or a root-only bundle's version, must not show in the events.
+TEST_F(RunnerPackages, PathsOutsideThePlugInFoldersAreNotVerified) {
+    auto plan = synthPlan();
+    const fs::path rootsOnly = run.mac().path("/private/var/root");
+    makeFolder(rootsOnly, 0700, 0, 0);
+    const fs::path secret = rootsOnly / "Secret.vst3";
+    makeFile(secret / "Contents" / "Info.plist", 0600, 0, 0,
+             "<plist><dict><key>CFBundleShortVersionString</key><string>7.7</string></dict>"
+             "</plist>");
+    // A link in the user's own plug-in folder that leads to root's bundle.
+    const fs::path userVST3 = run.mac().home() / "Library/Audio/Plug-Ins/VST3";
+    makeFolder(userVST3, 0755);
+    makeLink(userVST3 / "Linked.vst3", secret);
+    const auto outside = [](const std::string& path, std::optional<bool> selected) {
+        return vessik::BundleTarget{.path = path,
+                                    .format = vessik::PlugInFormat::vst3,
+                                    .targetVersion = "7.7",
+                                    .selected = selected};
+    };
+    plan.bundles.push_back(outside("/etc/shadow", true));
+    plan.bundles.push_back(outside((rootsOnly / "Missing.vst3").string(), true));
+    plan.bundles.push_back(outside(secret.string(), std::nullopt));
+    plan.bundles.push_back(outside((userVST3 / "Linked.vst3").string(), std::nullopt));
+    plan.bundles.push_back(
+        outside(run.mac()
+                    .path("/Library/Audio/Plug-Ins/VST3/../../../../private/var/root/"
+                          "Secret.vst3")
+                    .string(),
+                std::nullopt));
+    EXPECT_EQ(run.runInstall(run.writeManifest(manifestWith({plan}))).status, 1);
+    const std::string notVerified = " expected 7.7, not verified (outside the plug-in folders)";
+    EXPECT_EQ(messagesOf(run.events(), Kind::planFailed),
+              std::vector<std::string>{"Installer finished but verification failed \u2014 shadow" +
+                                       notVerified + " / Missing.vst3" + notVerified +
+                                       " / Secret.vst3" + notVerified + " / Linked.vst3" +
+                                       notVerified + " / Secret.vst3" + notVerified});
+    EXPECT_TRUE(fs::exists(installed("Synth")));
+    fs::remove(userVST3 / "Linked.vst3");
+}
+
+// The plug-in folders of the manifest's owner are verified like the system's.
+TEST_F(RunnerPackages, BundlesInTheOwnersPlugInFoldersAreVerified) {
+    auto plan = synthPlan();
+    const fs::path mine = run.mac().home() / "Library/Audio/Plug-Ins/VST3/Mine.vst3";
+    makeFile(mine / "Contents" / "Info.plist", 0644, nobodyId, nobodyId,
+             "<plist><dict><key>CFBundleShortVersionString</key><string>3.0</string></dict>"
+             "</plist>");
+    plan.bundles.push_back(vessik::BundleTarget{.path = mine.string(),
+                                                .format = vessik::PlugInFormat::vst3,
+                                                .targetVersion = "3.0",
+                                                .selected = true});
+    EXPECT_EQ(run.runInstall(run.writeManifest(manifestWith({plan}))).status, 0)
+        << run.eventBytes();
+    EXPECT_EQ(run.events().end()[-2].verifiedCount, 2);
 }
 
 TEST_F(RunnerPackages, ChoiceIdentifiersBecomeSelectedChoiceChanges) {

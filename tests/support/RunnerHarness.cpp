@@ -44,7 +44,7 @@ int StartedRunner::wait() {
     return *status_;
 }
 
-RunnerHarness::RunnerHarness() {
+RunnerHarness::RunnerHarness(std::string_view userName) : mac_(userName) {
     runFolder_ = mac_.tmp() / ("bramlet-run-" + vessik::Uuid::random().toString());
     makeFolder(runFolder_, 0755);
     makeFile(eventsPath(), 0644, nobodyId, nobodyId, "");

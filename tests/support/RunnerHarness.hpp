@@ -50,7 +50,8 @@ private:
 
 class RunnerHarness {
 public:
-    RunnerHarness();
+    // `userName`: the home folder "<root>/Users/<userName>" (the test user's own is "nobody").
+    explicit RunnerHarness(std::string_view userName = "tester");
     // Every run, whatever it tested, leaves none of the runner's own files behind.
     ~RunnerHarness();
     RunnerHarness(const RunnerHarness&) = delete;

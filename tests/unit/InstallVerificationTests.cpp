@@ -42,8 +42,9 @@ protected:
         return InstallPlan{
             .id = Uuid::random(), .label = "Synth.pkg", .bundles = std::move(bundles)};
     }
-    static std::string failure(const InstallPlan& plan) {
-        return problemIfAny([&] { PackageInspector::verifyInstalled(plan); })
+    std::vector<fs::path> folders() const { return {mac.path("/Library/Audio/Plug-Ins/VST3")}; }
+    std::string failure(const InstallPlan& plan) const {
+        return problemIfAny([&] { PackageInspector::verifyInstalled(plan, folders()); })
             .value_or("no failure");
     }
 
@@ -74,7 +75,7 @@ TEST_F(VerifyInstalled, SelectedTargets) {
         }
         const InstallPlan subject = plan({target(path, row.promised, true)});
         if (!row.failure) {
-            const auto [count, findings] = PackageInspector::verifyInstalled(subject);
+            const auto [count, findings] = PackageInspector::verifyInstalled(subject, folders());
             EXPECT_EQ(count, 1);
             EXPECT_TRUE(findings.empty());
         } else {
@@ -95,7 +96,7 @@ TEST_F(VerifyInstalled, UnknownSelectionBecomesFindingsNotFailures) {
         target(missing("Off.vst3"), "1.0", false),
     });
 
-    const auto [count, findings] = PackageInspector::verifyInstalled(subject);
+    const auto [count, findings] = PackageInspector::verifyInstalled(subject, folders());
 
     EXPECT_EQ(count, 1);
     ASSERT_EQ(findings.size(), 2u);
@@ -124,8 +125,49 @@ TEST_F(VerifyInstalled, FailuresJoinInTargetOrderAndDropFindings) {
                                 "1.0, found nothing / A.vst3 expected 1.0, found 0.9");
 }
 
+// Only paths below a plug-in folder by plain names, with no link on the way down to the
+// Info.plist, are looked at.
+TEST_F(VerifyInstalled, OnlyPathsInsideThePlugInFoldersAreVerifiable) {
+    const fs::path vst3 = mac.path("/Library/Audio/Plug-Ins/VST3");
+    const fs::path elsewhere = mac.path("/private/var/root/Real.vst3");
+    fs::create_directories(elsewhere / "Contents");
+    fs::create_directories(vst3 / "Vendor");
+    fs::create_symlink(elsewhere, vst3 / "Linked.vst3");
+    fs::create_symlink(mac.path("/private/var/root"), vst3 / "LinkedVendor");
+    fs::create_directories(vst3 / "Inner.vst3");
+    fs::create_symlink(elsewhere / "Contents", vst3 / "Inner.vst3" / "Contents");
+    const std::string base = vst3.string();
+    std::string upper = base;
+    upper.replace(upper.size() - 4, 4, "vst3");
+    const struct {
+        std::string path;
+        bool verifiable;
+    } rows[] = {
+        {base + "/A.vst3", true},
+        {base + "/Vendor/A.vst3", true},
+        {upper + "/A.vst3", true}, // the folder's letter case does not matter
+        {base, false},
+        {base + "/", false},
+        {base + "x/A.vst3", false},
+        {base + "/../VST/A.vst", false},
+        {base + "/./A.vst3", false},
+        {base + "//A.vst3", false},
+        {base + "/A.vst3/", false},
+        {base + "/A\n.vst3", false},
+        {base + "/Linked.vst3", false},
+        {base + "/LinkedVendor/Real.vst3", false},
+        {base + "/Inner.vst3", false},
+        {elsewhere.string(), false},
+        {"/etc/shadow", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PackageInspector::isVerifiablePath(row.path, folders()), row.verifiable)
+            << row.path;
+    }
+}
+
 TEST_F(VerifyInstalled, PlanWithoutBundles) {
-    const auto [count, findings] = PackageInspector::verifyInstalled(plan({}));
+    const auto [count, findings] = PackageInspector::verifyInstalled(plan({}), folders());
     EXPECT_EQ(count, 0);
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0], (Finding{.kind = Finding::Kind::unconfirmed,

@@ -21,6 +21,14 @@ TEST(Platform, ResolvesMacPathsHomeAndTemporaryFolderInsideTheMacRoot) {
     EXPECT_EQ(vessik::Platform::temporaryDirectory(), mac.tmp());
 }
 
+// Root learns a user's home from the password database only, whatever HOME says.
+TEST(Platform, AUsersHomeComesFromThePasswordDatabase) {
+    MacRoot mac;
+    EXPECT_EQ(vessik::Platform::homeDirectoryOf(65534), mac.root() / "Users" / "nobody");
+    EXPECT_EQ(vessik::Platform::homeDirectoryOf(0), mac.root() / "Users" / "root");
+    EXPECT_EQ(vessik::Platform::homeDirectoryOf(3999999999u), std::nullopt);
+}
+
 TEST(Platform, FreshMacRootsAreDistinctAndRemovedAfterUse) {
     fs::path first;
     {
