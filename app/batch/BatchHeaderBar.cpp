@@ -1,0 +1,175 @@
+#include "app/batch/BatchHeaderBar.hpp"
+
+#include "app/models/ScreenText.hpp"
+#include "app/models/batch/HeaderBarPresenter.hpp"
+#include "app/ui/ScreenParts.hpp"
+#include "app/ui/Symbols.hpp"
+#include "app/ui/Theme.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace bramlet {
+
+namespace {
+
+constexpr int buttonSymbolSize = 14;
+
+void showLook(QPushButton* button, const HeaderBarPresenter::ButtonLook& look,
+              const QColor& symbolColor) {
+    button->setText(look.text);
+    button->setEnabled(look.enabled);
+    if (look.symbol) {
+        Symbols::setSymbol(button, *look.symbol, symbolColor, buttonSymbolSize);
+    } else {
+        button->setIcon({});
+        button->setProperty(Symbols::property, QString());
+    }
+}
+
+QToolButton* symbolButton(const char* name, const char* symbol, const char* tooltip,
+                          QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setToolTip(screenText(tooltip));
+    Symbols::setSymbol(button, symbol, Theme::color(Tint::secondary), buttonSymbolSize);
+    return button;
+}
+
+} // namespace
+
+BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    setObjectName("headerBar");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+
+    addButton_ = new QPushButton(this);
+    addButton_->setObjectName("addInputsButton");
+    connect(addButton_, &QPushButton::clicked, this, [this] { model_.chooseInputs(); });
+    row->addWidget(addButton_);
+
+    summary_ = new ElidedLabel(Qt::ElideMiddle, this);
+    summary_->setObjectName("inputSummary");
+    summary_->setFont(TextStyles::font(TextStyle::callout));
+    ScreenParts::setTint(summary_, Tint::secondary);
+    row->addWidget(summary_);
+
+    rescanButton_ = symbolButton("rescanButton", "arrow.clockwise", "Rescan queued items", this);
+    connect(rescanButton_, &QToolButton::clicked, this, [this] { model_.rescan(); });
+    row->addWidget(rescanButton_);
+    clearButton_ = symbolButton("clearQueueButton", "xmark.circle", "Clear queue", this);
+    connect(clearButton_, &QToolButton::clicked, this, [this] { model_.clearInputs(); });
+    row->addWidget(clearButton_);
+
+    dropHint_ = ScreenParts::label(
+        screenText("Drop installers, plugins, or folders anywhere in this window"),
+        TextStyle::callout, Tint::secondary, std::nullopt, this);
+    dropHint_->setObjectName("dropHint");
+    row->addWidget(dropHint_);
+
+    row->addStretch(1);
+
+    skipUpToDate_ = new QCheckBox(screenText("Skip Up-to-Date"), this);
+    skipUpToDate_->setObjectName("skipUpToDateToggle");
+    skipUpToDate_->setFont(TextStyles::font(TextStyle::callout));
+    connect(skipUpToDate_, &QCheckBox::toggled, this,
+            [this](bool on) { model_.skipUpToDate.set(on); });
+    row->addWidget(skipUpToDate_);
+
+    skipFlagged_ = new QCheckBox(screenText("Skip Flagged"), this);
+    skipFlagged_->setObjectName("skipFlaggedToggle");
+    skipFlagged_->setFont(TextStyles::font(TextStyle::callout));
+    connect(skipFlagged_, &QCheckBox::toggled, this,
+            [this](bool on) { model_.skipFlagged.set(on); });
+    row->addWidget(skipFlagged_);
+
+    logButton_ = new QPushButton(screenText("Log"), this);
+    logButton_->setObjectName("logButton");
+    Symbols::setSymbol(logButton_, "terminal", Theme::color(Tint::primary), buttonSymbolSize);
+    connect(logButton_, &QPushButton::clicked, this,
+            [this] { model_.showLogDrawer.set(!model_.showLogDrawer()); });
+    row->addWidget(logButton_);
+
+    exportButton_ = new QPushButton(screenText("Export Report"), this);
+    exportButton_->setObjectName("exportReportButton");
+    Symbols::setSymbol(exportButton_, "square.and.arrow.up", Theme::color(Tint::primary),
+                       buttonSymbolSize);
+    connect(exportButton_, &QPushButton::clicked, this, [this] { model_.exportReport(); });
+    row->addWidget(exportButton_);
+
+    actionButton_ = new QPushButton(this);
+    actionButton_->setObjectName("actionButton");
+    connect(actionButton_, &QPushButton::clicked, this, [this] {
+        using HeaderBarPresenter::ActionKind;
+        switch (actionButton_->property("action").value<int>()) {
+        case static_cast<int>(ActionKind::stop):
+            model_.requestStop();
+            break;
+        case static_cast<int>(ActionKind::rescan):
+            model_.rescan();
+            break;
+        default:
+            model_.showInstallConfirmation.set(true);
+        }
+    });
+    row->addWidget(actionButton_);
+
+    refresh();
+    refreshExport();
+}
+
+void BatchHeaderBar::refresh() {
+    const bool hasInputs = !model_.selectedInputURLs().empty();
+    const bool installing = model_.isInstalling();
+    showLook(addButton_, HeaderBarPresenter::addButton(hasInputs, installing),
+             Theme::color(Tint::primary));
+
+    summary_->setVisible(hasInputs);
+    rescanButton_->setVisible(hasInputs);
+    clearButton_->setVisible(hasInputs);
+    dropHint_->setVisible(!hasInputs);
+    summary_->setToolTip(HeaderBarPresenter::queuedPathsTooltip(model_.selectedInputURLs()));
+    summary_->setFullText(verbatim(model_.inputSummaryText()));
+    const bool queueEnabled =
+        HeaderBarPresenter::queueButtonsEnabled(model_.isScanning(), installing);
+    rescanButton_->setEnabled(queueEnabled);
+    clearButton_->setEnabled(queueEnabled);
+
+    const QSignalBlocker blockUpToDate(skipUpToDate_);
+    skipUpToDate_->setChecked(model_.skipUpToDate());
+    skipUpToDate_->setEnabled(!installing);
+    const QSignalBlocker blockFlagged(skipFlagged_);
+    skipFlagged_->setChecked(model_.skipFlagged());
+    skipFlagged_->setEnabled(!installing);
+    skipFlagged_->setVisible(HeaderBarPresenter::showsSkipFlagged(model_.preview().get()));
+
+    const auto action = HeaderBarPresenter::actionButton({
+        .isInstalling = installing,
+        .stopRequested = model_.stopRequested(),
+        .hasSummary = model_.postInstallSummary().has_value(),
+        .installableCount = model_.installablePlans().size(),
+        .canInstall = model_.canInstall(),
+    });
+    using HeaderBarPresenter::ActionKind;
+    // The install button is the prominent one; the stop button is destructive.
+    const bool prominent = action.kind == ActionKind::install;
+    ScreenParts::setButtonRole(actionButton_, prominent ? ScreenParts::ButtonRole::prominent
+                                              : action.kind == ActionKind::stop
+                                                  ? ScreenParts::ButtonRole::destructive
+                                                  : ScreenParts::ButtonRole::plain);
+    showLook(actionButton_, action.look, actionButton_->palette().color(QPalette::ButtonText));
+    actionButton_->setProperty("action", static_cast<int>(action.kind));
+}
+
+void BatchHeaderBar::refreshExport() {
+    exportButton_->setEnabled(HeaderBarPresenter::exportReportEnabled(model_.liveLogLines().empty(),
+                                                                      model_.preview() != nullptr));
+}
+
+} // namespace bramlet

@@ -1,0 +1,218 @@
+#include "app/batch/BatchInstallerView.hpp"
+
+#include "app/batch/BatchHeaderBar.hpp"
+#include "app/batch/ConfirmationSheet.hpp"
+#include "app/batch/DropHighlight.hpp"
+#include "app/batch/EmptyState.hpp"
+#include "app/batch/FormatsBar.hpp"
+#include "app/batch/LogDrawer.hpp"
+#include "app/batch/PreviewPanel.hpp"
+#include "app/batch/ScanningState.hpp"
+#include "app/models/batch/HeaderBarPresenter.hpp"
+#include "app/ui/RebuildCoalescer.hpp"
+#include "app/ui/ScreenParts.hpp"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace bramlet {
+
+namespace {
+
+std::vector<QUrl> offeredUrls(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) {
+        return {};
+    }
+    const QList<QUrl> urls = data->urls();
+    return {urls.begin(), urls.end()};
+}
+
+} // namespace
+
+BatchInstallerView::BatchInstallerView(BatchInstallerViewModel& model, AppServices services,
+                                       QWidget* parent)
+    : QWidget(parent), model_(model), services_(services) {
+    setObjectName("batchInstallerView");
+    setAcceptDrops(true);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    header_ = new BatchHeaderBar(model_, this);
+    stack->addWidget(header_);
+    stack->addWidget(ScreenParts::horizontalDivider(this));
+    formats_ = new FormatsBar(model_, this);
+    stack->addWidget(formats_);
+    stack->addWidget(ScreenParts::horizontalDivider(this));
+
+    main_ = new QStackedWidget(this);
+    main_->setObjectName("mainArea");
+    scanning_ = new ScanningState(model_, main_);
+    empty_ = new EmptyState(model_, main_);
+    previewScroll_ = new QScrollArea(main_);
+    previewScroll_->setObjectName("previewScroll");
+    previewScroll_->setWidgetResizable(true);
+    previewScroll_->setFrameShape(QFrame::NoFrame);
+    previewScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    preview_ = new PreviewPanel(model_, previewScroll_);
+    previewScroll_->setWidget(preview_);
+    main_->addWidget(scanning_);
+    main_->addWidget(empty_);
+    main_->addWidget(previewScroll_);
+    stack->addWidget(main_, 1);
+
+    logDivider_ = ScreenParts::horizontalDivider(this);
+    stack->addWidget(logDivider_);
+    log_ = new LogDrawer(model_, services_.clipboard, this);
+    stack->addWidget(log_);
+
+    dropHighlight_ = new DropHighlight(this);
+    dropHighlight_->hide();
+    sheet_ = new ConfirmationSheet(model_, this);
+
+    // Each part reads the properties it is watched for; a runner event or a log line rebuilds
+    // only what reads it.
+    rebuilds_ = new RebuildCoalescer(model_, this);
+    rebuilds_->watch({"selectedInputURLs", "preview", "isScanning", "isInstalling", "stopRequested",
+                      "skipUpToDate", "skipFlagged", "enabledFormats", "postInstallSummary"},
+                     [this] { header_->refresh(); });
+    rebuilds_->watch({"liveLogLines", "preview"}, [this] { header_->refreshExport(); });
+    rebuilds_->watch({"enabledFormats", "isInstalling"}, [this] { formats_->refresh(); });
+    rebuilds_->watch({"isScanning", "preview"}, [this] { refreshMainArea(); });
+    rebuilds_->watch({"scanError"}, [this] { empty_->refresh(); });
+    rebuilds_->watch({"liveLogLines", "isScanning"}, [this] {
+        if (model_.isScanning()) {
+            scanning_->refresh();
+        }
+    });
+    rebuilds_->watch({"preview"}, [this] { preview_->rebuild(); });
+    rebuilds_->watch({"preview", "isInstalling", "postInstallSummary", "skipUpToDate",
+                      "skipFlagged", "enabledFormats", "allowedNames"},
+                     [this] { preview_->refreshBlocks(); });
+    rebuilds_->watch({"preview", "planStates", "skipUpToDate", "enabledFormats", "isInstalling",
+                      "postInstallSummary"},
+                     [this] { preview_->refreshRows(); });
+    rebuilds_->watch({"isInstalling", "currentInstallIndex", "totalInstallCount", "heartbeatNote"},
+                     [this] { preview_->refreshProgress(); });
+    rebuilds_->watch({"postInstallSummary"}, [this] { preview_->refreshRunSummary(); });
+    rebuilds_->watch({"allowedNames", "isInstalling"}, [this] { preview_->refreshUninstallers(); });
+    rebuilds_->watch({"showLogDrawer"}, [this] { refreshLogDrawer(); });
+    rebuilds_->watch({"liveLogLines"}, [this] { log_->refreshLines(); });
+    rebuilds_->watch({"isInstalling", "selectedInputURLs"}, [this] { refreshDropHighlight(); });
+    rebuilds_->watch({"preview", "enabledFormats", "skipUpToDate"},
+                     [this] { sheet_->refreshTitle(); });
+    rebuilds_->watch({"showInstallConfirmation"}, [this] { refreshSheet(); });
+
+    refreshMainArea();
+    preview_->rebuild();
+    preview_->refreshBlocks();
+    preview_->refreshRows();
+    preview_->refreshProgress();
+    preview_->refreshRunSummary();
+    log_->setVisible(model_.showLogDrawer());
+    logDivider_->setVisible(model_.showLogDrawer());
+    refreshDropHighlight();
+}
+
+void BatchInstallerView::flushRebuilds() {
+    rebuilds_->flush();
+}
+
+void BatchInstallerView::refreshMainArea() {
+    if (model_.isScanning()) {
+        scanning_->refresh();
+        main_->setCurrentWidget(scanning_);
+    } else if (!model_.preview()) {
+        main_->setCurrentWidget(empty_);
+    } else {
+        main_->setCurrentWidget(previewScroll_);
+    }
+}
+
+void BatchInstallerView::refreshLogDrawer() {
+    const bool shown = model_.showLogDrawer();
+    if (shown == log_->isVisible()) {
+        return;
+    }
+    logDivider_->setVisible(shown);
+    log_->setVisible(shown);
+    if (shown) {
+        log_->scrollToTop();
+    }
+}
+
+void BatchInstallerView::refreshSheet() {
+    if (model_.showInstallConfirmation()) {
+        sheet_->refreshTitle();
+        if (!sheet_->isVisible()) {
+            sheet_->open();
+        }
+    } else if (sheet_->isVisible()) {
+        sheet_->hide();
+    }
+}
+
+void BatchInstallerView::setDropTargeted(bool targeted) {
+    if (targeted == isDropTargeted_) {
+        return;
+    }
+    isDropTargeted_ = targeted;
+    refreshDropHighlight();
+}
+
+void BatchInstallerView::refreshDropHighlight() {
+    const bool shown =
+        HeaderBarPresenter::showsDropHighlight(isDropTargeted_, model_.isInstalling());
+    dropHighlight_->setText(
+        HeaderBarPresenter::dropHighlightText(!model_.selectedInputURLs().empty()));
+    dropHighlight_->setGeometry(rect());
+    dropHighlight_->setVisible(shown);
+    if (shown) {
+        dropHighlight_->raise();
+    }
+}
+
+void BatchInstallerView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!HeaderBarPresenter::acceptsDrop(model_.isInstalling(), offeredUrls(event->mimeData()))) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void BatchInstallerView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!HeaderBarPresenter::acceptsDrop(model_.isInstalling(), offeredUrls(event->mimeData()))) {
+        event->ignore();
+        setDropTargeted(false);
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void BatchInstallerView::dragLeaveEvent(QDragLeaveEvent* event) {
+    setDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void BatchInstallerView::dropEvent(QDropEvent* event) {
+    setDropTargeted(false);
+    const auto offered = offeredUrls(event->mimeData());
+    if (!HeaderBarPresenter::acceptsDrop(model_.isInstalling(), offered)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    model_.addInputs(HeaderBarPresenter::droppableFileURLs(offered), false);
+}
+
+void BatchInstallerView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    dropHighlight_->setGeometry(rect());
+}
+
+} // namespace bramlet

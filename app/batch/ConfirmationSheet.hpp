@@ -1,0 +1,26 @@
+// The last step before the administrator prompt: how many packages will be installed, four
+// precautions, "Cancel" (Escape) and "Authenticate & Install" (Return).
+#pragma once
+
+#include "app/models/batch/BatchInstallerViewModel.hpp"
+
+#include <QDialog>
+
+class QLabel;
+
+namespace bramlet {
+
+class ConfirmationSheet final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int width = 480;
+
+    ConfirmationSheet(BatchInstallerViewModel& model, QWidget* parent);
+    void refreshTitle();
+
+private:
+    BatchInstallerViewModel& model_;
+    QLabel* title_;
+};
+
+} // namespace bramlet

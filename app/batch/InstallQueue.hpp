@@ -1,0 +1,61 @@
+// The install queue: its headline and a card with one row per plan of the preview. Rows are
+// made when the preview changes and updated in place after that (badge, dimming, target lines,
+// failure), so a runner event costs no new widgets.
+#pragma once
+
+#include "app/models/batch/InstallQueuePresenter.hpp"
+#include "app/ui/ScreenParts.hpp"
+
+#include "Vessik/model/InstallPlan.hpp"
+
+#include <QWidget>
+
+#include <vector>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVBoxLayout;
+
+namespace bramlet {
+
+class PillBadge;
+
+class PlanRowWidget final : public QWidget {
+    Q_OBJECT
+public:
+    PlanRowWidget(const vessik::InstallPlan& plan, const InstallQueuePresenter::PlanRow& row,
+                  QWidget* parent);
+    void present(const InstallQueuePresenter::PlanRow& row);
+
+private:
+    struct TargetWidgets {
+        QLabel* text;
+        QLabel* installerOption;
+    };
+    PillBadge* badge_;
+    QLabel* label_;
+    std::vector<TargetWidgets> targets_;
+    QLabel* failure_;
+    QGraphicsOpacityEffect* dimming_ = nullptr;
+};
+
+class InstallQueueSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit InstallQueueSection(QWidget* parent);
+    // New rows for a new preview.
+    void rebuild(const std::vector<vessik::InstallPlan>& plans,
+                 const InstallQueuePresenter::QueueInputs& inputs);
+    // The same rows with the current run states, toggles and formats.
+    void refresh(const std::vector<vessik::InstallPlan>& plans,
+                 const InstallQueuePresenter::QueueInputs& inputs);
+    void setHeadline(std::size_t installableCount, std::size_t planCount);
+
+private:
+    QLabel* headline_;
+    Card* card_;
+    QVBoxLayout* rows_;
+    std::vector<PlanRowWidget*> rowWidgets_;
+};
+
+} // namespace bramlet

@@ -1,0 +1,24 @@
+// The main area while a scan runs: a busy indicator, the headline and the newest log line.
+#pragma once
+
+#include "app/models/batch/BatchInstallerViewModel.hpp"
+
+#include <QWidget>
+
+namespace bramlet {
+
+class ElidedLabel;
+
+class ScanningState final : public QWidget {
+    Q_OBJECT
+public:
+    ScanningState(BatchInstallerViewModel& model, QWidget* parent);
+    // Follows the log; cheap, so every new line may call it.
+    void refresh();
+
+private:
+    BatchInstallerViewModel& model_;
+    ElidedLabel* logLine_;
+};
+
+} // namespace bramlet

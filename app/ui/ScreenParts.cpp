@@ -1,0 +1,212 @@
+#include "app/ui/ScreenParts.hpp"
+
+#include "app/ui/Symbols.hpp"
+#include "app/ui/Theme.hpp"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace bramlet {
+
+namespace {
+
+// The stroke of a card's border, as the screens draw it: one point, inside the edge.
+constexpr qreal cardStrokeWidth = 1.0;
+constexpr double cardBorderOpacity = 0.08;
+
+} // namespace
+
+Card::Look Card::controlBackground() {
+    return {std::nullopt, 1.0, Tint::primary, cardBorderOpacity, 8};
+}
+
+Card::Look Card::tinted(Tint tint, double fillOpacity, double strokeOpacity) {
+    return {tint, fillOpacity, strokeOpacity > 0 ? std::optional(tint) : std::nullopt,
+            strokeOpacity, 8};
+}
+
+Card::Card(Look look, QWidget* parent) : QFrame(parent), look_(look) {}
+
+void Card::setLook(Look look) {
+    look_ = look;
+    update();
+}
+
+void Card::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect());
+    QPainterPath outline;
+    outline.addRoundedRect(shape, look_.radius, look_.radius);
+    const QColor fill =
+        look_.fill ? Theme::color(*look_.fill, look_.fillOpacity) : palette().color(QPalette::Base);
+    painter.fillPath(outline, fill);
+    if (look_.stroke) {
+        const qreal half = cardStrokeWidth / 2;
+        QPainterPath inner;
+        inner.addRoundedRect(shape.adjusted(half, half, -half, -half), look_.radius - half,
+                             look_.radius - half);
+        painter.strokePath(inner,
+                           QPen(Theme::color(*look_.stroke, look_.strokeOpacity), cardStrokeWidth));
+    }
+}
+
+SymbolTextLabel::SymbolTextLabel(const QString& symbol, const QString& text, TextStyle style,
+                                 Tint tint, std::optional<QFont::Weight> weight, QWidget* parent)
+    : QWidget(parent), tint_(tint), symbolSize_(ScreenParts::symbolSize(style)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    symbol_ = new QLabel(this);
+    symbol_->setObjectName("symbol");
+    text_ = ScreenParts::label(text, style, tint, weight, this);
+    text_->setObjectName("text");
+    row->addWidget(symbol_, 0, Qt::AlignTop);
+    row->addWidget(text_, 1);
+    setSymbol(symbol);
+}
+
+void SymbolTextLabel::setSymbol(const QString& symbol) {
+    Symbols::setSymbol(symbol_, symbol, Theme::color(tint_), symbolSize_);
+    // The symbol sits on the first line of the text.
+    const int lineHeight = QFontMetrics(text_->font()).height();
+    symbol_->setContentsMargins(0, std::max(0, (lineHeight - symbolSize_) / 2), 0, 0);
+    setProperty(Symbols::property, symbol);
+}
+
+void SymbolTextLabel::setText(const QString& text) {
+    text_->setText(text);
+}
+
+void SymbolTextLabel::setTint(Tint tint) {
+    if (tint == tint_) {
+        return;
+    }
+    tint_ = tint;
+    ScreenParts::setTint(text_, tint);
+    setSymbol(symbol());
+}
+
+QString SymbolTextLabel::text() const {
+    return text_->text();
+}
+
+QString SymbolTextLabel::symbol() const {
+    return property(Symbols::property).toString();
+}
+
+ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+    if (text == fullText_ && !this->text().isEmpty()) {
+        return;
+    }
+    fullText_ = text;
+    updateGeometry();
+    elide();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(fullText_) + 2, metrics.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QFontMetrics metrics(font());
+    return {std::min(metrics.horizontalAdvance(fullText_) + 2, 4 * metrics.height()),
+            metrics.height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::elide() {
+    QString shown = fullText_;
+    shown.replace(u'\n', u' ');
+    QLabel::setText(QFontMetrics(font()).elidedText(shown, mode_, std::max(0, width() - 2)));
+}
+
+namespace ScreenParts {
+
+void setTint(QWidget* widget, Tint tint) {
+    const QVariant recorded = widget->property("tint");
+    if (recorded.isValid() && recorded.toInt() == static_cast<int>(tint)) {
+        return;
+    }
+    Theme::setForeground(widget, tint);
+    widget->setProperty("tint", static_cast<int>(tint));
+}
+
+QLabel* label(const QString& text, TextStyle style, Tint tint, std::optional<QFont::Weight> weight,
+              QWidget* parent) {
+    auto* result = new QLabel(text, parent);
+    result->setFont(TextStyles::font(style, weight));
+    result->setTextFormat(Qt::PlainText);
+    setTint(result, tint);
+    return result;
+}
+
+SymbolTextLabel* symbolLabel(const QString& symbol, const QString& text, TextStyle style, Tint tint,
+                             std::optional<QFont::Weight> weight, QWidget* parent) {
+    return new SymbolTextLabel(symbol, text, style, tint, weight, parent);
+}
+
+QFrame* horizontalDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(Tint::primary, 0.12));
+    line->setPalette(palette);
+    return line;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            delete widget;
+        } else if (QLayout* nested = item->layout()) {
+            clearLayout(nested);
+        }
+        delete item;
+    }
+}
+
+QString buttonTitle(const QString& text) {
+    QString escaped = text;
+    return escaped.replace(u'&', QStringLiteral("&&"));
+}
+
+void setButtonRole(QPushButton* button, ButtonRole role) {
+    QPalette palette = QApplication::palette(button);
+    if (role == ButtonRole::prominent) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Button, Theme::color(Tint::accent));
+            palette.setColor(group, QPalette::ButtonText,
+                             palette.color(group, QPalette::HighlightedText));
+        }
+    } else if (role == ButtonRole::destructive) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::ButtonText, Theme::color(Tint::red));
+        }
+    }
+    button->setPalette(palette);
+    button->setProperty("role", static_cast<int>(role));
+}
+
+int symbolSize(TextStyle style) {
+    return std::max(10, QFontMetrics(TextStyles::font(style)).height() - 2);
+}
+
+} // namespace ScreenParts
+} // namespace bramlet

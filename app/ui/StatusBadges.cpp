@@ -1,0 +1,96 @@
+#include "app/ui/StatusBadges.hpp"
+
+#include "app/ui/Symbols.hpp"
+#include "app/ui/Theme.hpp"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace bramlet {
+
+PillBadge::PillBadge(QString text, Tint tint, std::optional<QString> systemImage, QWidget* parent)
+    : PillBadge(PillContent{std::move(text), tint, std::move(systemImage)}, parent) {}
+
+PillBadge::PillBadge(const PillContent& content, QWidget* parent)
+    : QWidget(parent), content_(content) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refreshLook();
+    contentChanged();
+}
+
+PillBadge::PillBadge(const QString& text, PillLook look, QWidget* parent)
+    : QWidget(parent), content_{text, Tint::secondary, std::nullopt}, fixedLook_(std::move(look)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refreshLook();
+    contentChanged();
+}
+
+void PillBadge::setContent(const PillContent& content) {
+    if (content == content_) {
+        return;
+    }
+    const bool tintChanged = content.tint != content_.tint;
+    content_ = content;
+    if (tintChanged) {
+        refreshLook();
+    }
+    contentChanged();
+}
+
+void PillBadge::contentChanged() {
+    setProperty(Symbols::property, content_.symbol.value_or(QString()));
+    setAccessibleName(content_.text);
+    updateGeometry();
+    update();
+}
+
+void PillBadge::refreshLook() {
+    look_ = fixedLook_ ? *fixedLook_ : PillLook::tinted(Theme::color(content_.tint));
+}
+
+QSize PillBadge::sizeHint() const {
+    const QSizeF size = pillSize(look_, content_.text, content_.symbol.value_or(QString()));
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+void PillBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QSizeF size = pillSize(look_, content_.text, content_.symbol.value_or(QString()));
+    // Vertically centred in whatever height the layout gives.
+    paintPill(painter, QPointF(0, std::floor((height() - size.height()) / 2)), look_, content_.text,
+              content_.symbol.value_or(QString()));
+}
+
+void PillBadge::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        if (fixedLook_) {
+            fixedLook_ = PillLook::tag();
+        }
+        refreshLook();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+PlanStatusBadge::PlanStatusBadge(vessik::PlanStatus status,
+                                 const std::optional<PlanExecutionState>& runState, QWidget* parent)
+    : PillBadge(StatusPills::planStatusPill(status, runState), parent) {}
+
+void PlanStatusBadge::setState(vessik::PlanStatus status,
+                               const std::optional<PlanExecutionState>& runState) {
+    setContent(StatusPills::planStatusPill(status, runState));
+}
+
+FormatPill::FormatPill(vessik::PlugInFormat format, QWidget* parent)
+    : PillBadge(StatusPills::formatPillText(format), PillLook::tag(), parent) {}
+
+ArchitectureBadge::ArchitectureBadge(vessik::BinaryArchitecture architecture, QWidget* parent)
+    : PillBadge(StatusPills::architecturePill(architecture), parent) {}
+
+void ArchitectureBadge::setArchitecture(vessik::BinaryArchitecture architecture) {
+    setContent(StatusPills::architecturePill(architecture));
+}
+
+} // namespace bramlet

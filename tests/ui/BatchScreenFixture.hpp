@@ -1,0 +1,132 @@
+// The batch screen on the offscreen platform, over a view model whose scans, runs and main
+// thread the test steps by hand. Rebuilds are flushed with settle(), as the next event-loop turn
+// would run them.
+#pragma once
+
+#include "app/batch/BatchInstallerView.hpp"
+#include "app/models/batch/BatchInstallerViewModel.hpp"
+#include "app/ui/ScreenParts.hpp"
+#include "app/ui/Symbols.hpp"
+
+#include "tests/support/app/FakeBatchCoordinator.hpp"
+#include "tests/support/app/FakePreviewBuilder.hpp"
+#include "tests/support/app/FakeServices.hpp"
+#include "tests/support/app/QtPrinting.hpp"
+#include "tests/support/ui/Screenshots.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bramlet::test {
+
+inline QUrl fileUrl(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+inline QString symbolOf(const QWidget* widget) {
+    return widget ? widget->property(Symbols::property).toString() : QString();
+}
+
+class BatchScreenTest : public ::testing::Test {
+protected:
+    BatchScreenTest() {
+        model = std::make_unique<BatchInstallerViewModel>(fakes.services(), previews->builder(),
+                                                          coordinator);
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new BatchInstallerView(*model, fakes.services(), window.get());
+        layout->addWidget(view);
+        window->resize(1100, 780);
+        window->show();
+        settle();
+    }
+
+    // The next event-loop turn: the coalesced rebuilds run.
+    void settle() {
+        QApplication::processEvents();
+        view->flushRebuilds();
+        QApplication::processEvents();
+    }
+
+    // Queues the inputs and lets the scan answer with `preview`.
+    void scanTo(vessik::BatchPreview preview, std::vector<std::string> lines = {},
+                std::vector<std::string> inputs = {"/Users/me/Downloads/Synth Bundle.dmg"}) {
+        previews->willAnswer(FakePreviewBuilder::returning(std::move(preview), std::move(lines)));
+        std::vector<QUrl> urls;
+        for (const auto& input : inputs) {
+            urls.push_back(fileUrl(input));
+        }
+        model->addInputs(urls, true);
+        fakes.workers.runAll("scan");
+        fakes.mainThread.runAll();
+        settle();
+    }
+
+    // Lets the scan that is running answer with `preview`.
+    void finishScan(vessik::BatchPreview preview) {
+        previews->willAnswer(FakePreviewBuilder::returning(std::move(preview)));
+        fakes.workers.runAll("scan");
+        fakes.mainThread.runAll();
+        settle();
+    }
+
+    void event(vessik::RunnerEvent event) {
+        model->handleRunnerEvent(event);
+        settle();
+    }
+
+    template <typename Widget = QWidget> Widget* find(const char* name) const {
+        auto* widget = view->findChild<Widget*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    template <typename Widget = QWidget> std::vector<Widget*> findAll(const char* name) const {
+        const auto found = view->findChildren<Widget*>(name);
+        return {found.begin(), found.end()};
+    }
+    QString textOf(const char* name) const {
+        if (auto* elided = view->findChild<ElidedLabel*>(name)) {
+            return elided->fullText();
+        }
+        if (auto* label = view->findChild<QLabel*>(name)) {
+            return label->text();
+        }
+        if (auto* button = view->findChild<QAbstractButton*>(name)) {
+            return QString(button->text()).replace("&&", "&");
+        }
+        ADD_FAILURE() << "no text named " << name;
+        return {};
+    }
+    bool shows(const char* name) const {
+        auto* widget = view->findChild<QWidget*>(name);
+        return widget != nullptr && widget->isVisibleTo(window.get());
+    }
+    bool enabled(const char* name) const {
+        auto* widget = find(name);
+        return widget != nullptr && widget->isEnabled();
+    }
+    void click(const char* name) {
+        auto* button = find<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        settle();
+    }
+    void shot(const std::string& state) { saveScreenshot(*window, state); }
+
+    FakeServices fakes;
+    std::shared_ptr<FakePreviewBuilder> previews = std::make_shared<FakePreviewBuilder>();
+    std::shared_ptr<FakeBatchCoordinator> coordinator = std::make_shared<FakeBatchCoordinator>();
+    std::unique_ptr<BatchInstallerViewModel> model;
+    std::unique_ptr<QWidget> window; // destroyed before the view model it shows
+    BatchInstallerView* view = nullptr;
+};
+
+} // namespace bramlet::test
