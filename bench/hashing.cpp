@@ -1,24 +1,25 @@
-// Hashing.fileSHA256Hex of a 1 GiB file against `openssl dgst -sha256` of the same file, in
-// one run, from a warm page cache. Prints both times and their ratio (goal: at most 1.10).
+// SHA-256 of a 4 GiB file: Hashing.fileSHA256Hex in a process of its own against
+// `/usr/bin/openssl dgst -sha256`, both as whole processes from a warm page cache, in turn.
+// Prints wall and CPU seconds, the throughput and ours / peer (goal: at most 1.0).
 #include "Vessik/base/Hashing.hpp"
 
 #include "bench/Timing.hpp"
 
-#include "Vessik/base/Subprocess.hpp"
-
 #include <cstdio>
-#include <fcntl.h>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using bramlet::bench::bestSeconds;
+using namespace bramlet::bench;
 
 namespace {
 
-constexpr std::size_t fileSize = std::size_t{1} << 30;
+constexpr std::uint64_t fileSize = std::uint64_t{4} << 30;
 constexpr int rounds = 3;
 
 bool writeSample(const fs::path& path) {
@@ -31,39 +32,61 @@ bool writeSample(const fs::path& path) {
         block[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
     bool ok = true;
-    for (std::size_t written = 0; ok && written < fileSize; written += block.size()) {
-        block[0] = static_cast<char>(written >> 20); // no two blocks alike
+    for (std::uint64_t written = 0; ok && written < fileSize; written += block.size()) {
+        std::memcpy(block.data(), &written, sizeof written); // no two blocks alike
         ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
     }
     return ::close(fd) == 0 && ok;
 }
 
+std::string contents(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--hash") == 0) {
+        std::printf("%s\n", vessik::Hashing::fileSHA256Hex(argv[2]).c_str());
+        return 0;
+    }
     const fs::path path =
         fs::temp_directory_path() / ("bramlet-bench-hash-" + std::to_string(::getpid()) + ".bin");
     if (!writeSample(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
-    std::string ours;
-    std::string theirs;
-    ours = vessik::Hashing::fileSHA256Hex(path); // warms the page cache
-    const double oursSeconds =
-        bestSeconds(rounds, [&] { ours = vessik::Hashing::fileSHA256Hex(path); });
-    const double theirsSeconds = bestSeconds(rounds, [&] {
-        theirs = vessik::Subprocess::run("/usr/bin/openssl", {"dgst", "-sha256", path.string()},
-                                         600, std::nullopt)
-                     .stdoutData;
-    });
+    const fs::path oursOut = path.string() + ".ours";
+    const fs::path peerOut = path.string() + ".peer";
+    const auto runs = interleave(
+        rounds,
+        [&] {
+            return runProcess({selfPath(), "--hash", path.string()}, oursOut.c_str());
+        },
+        [&] {
+            return runProcess({"/usr/bin/openssl", "dgst", "-sha256", path.string()},
+                              peerOut.c_str());
+        });
+    const std::string ours = contents(oursOut);
+    const std::string theirs = contents(peerOut);
     fs::remove(path);
-    if (theirs.find(ours) == std::string::npos) {
+    fs::remove(oursOut);
+    fs::remove(peerOut);
+    if (ours.size() < 64 || theirs.find(ours.substr(0, 64)) == std::string::npos) {
         std::fprintf(stderr, "digests differ: %s vs %s\n", ours.c_str(), theirs.c_str());
         return 1;
     }
-    std::printf("Hashing.fileSHA256Hex 1 GiB: %.3f s, openssl dgst -sha256: %.3f s, ratio %.3f "
-                "(goal <= 1.10)\n",
-                oursSeconds, theirsSeconds, oursSeconds / theirsSeconds);
+    const Pairs wall = figures(runs, [](const ProcessRun& run) { return run.wallSeconds; });
+    std::printf("SHA-256 of 4 GiB, whole processes, %d rounds in turn (peer: openssl dgst "
+                "-sha256)\n",
+                rounds);
+    printRatio("wall", wall, "s", "<= 1.0");
+    printRatio("CPU", figures(runs, [](const ProcessRun& run) { return run.cpuSeconds; }), "s",
+               "-");
+    std::printf("  throughput: ours %.2f GB/s, peer %.2f GB/s\n",
+                fileSize / median(wall.ours) / 1e9, fileSize / median(wall.peer) / 1e9);
     return 0;
 }

@@ -1,53 +1,69 @@
-// The ZIP inspector against `zipinfo -1` on one archive of 100,000 entries, in one run. Both
-// read the central directory; zipinfo also prints every name, its cheapest listing, which it
-// writes to /dev/null while timed (a pipe would slow it down; its count is checked once apart).
-// Prints the best of several rounds for each and the ratio (peer time / our time; above 1 means
-// we are faster).
+// The ZIP directory check of an archive of 1,000,000 entries (one link among them, which turns
+// on the test for entries below a link): ArchiveScanner.inspectZip in a process of its own
+// against `/usr/bin/zipinfo -1`, which reads the same directory and lists each name (to
+// /dev/null). Both whole processes, in turn. Prints wall seconds and peak memory, ours / peer
+// (goals: time at most 0.5, memory at most 2).
 #include "bench/Timing.hpp"
 
 #include "Vessik/archive/ZipArchive.hpp"
-#include "Vessik/base/Subprocess.hpp"
 
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ZipWriter.hpp"
 
 #include <cstdio>
+#include <cstring>
 
-using bramlet::bench::bestSeconds;
+using namespace bramlet::bench;
 
-int main() {
-    bramlet::test::MacRoot mac;
-    constexpr int entryCount = 100000;
-    bramlet::test::ZipWriter zip;
-    for (int i = 0; i < entryCount; ++i) {
-        char name[96];
-        std::snprintf(name, sizeof name,
-                      "Suite Installer/Contents/Resources/Part %03d/Item %05d.bin", i / 1000, i);
-        zip.file(name, "");
+namespace {
+
+constexpr int entryCount = 1000000;
+constexpr int rounds = 5;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--inspect") == 0) {
+        std::printf("%lld\n", static_cast<long long>(vessik::ArchiveScanner::inspectZip(argv[2])));
+        return 0;
     }
-    zip.link("Suite Installer/Contents/Current", "Resources"); // turns on the ancestor test
+    bramlet::test::MacRoot mac;
     const auto path = mac.tmp() / "bench.zip";
-    zip.write(path);
-
-    std::int64_t total = 0;
-    const double ours = bestSeconds(5, [&] { total = vessik::ArchiveScanner::inspectZip(path); });
-    const auto& environment = vessik::Subprocess::defaultEnvironment();
-    const auto listing =
-        vessik::Subprocess::run("/usr/bin/zipinfo", {"-1", path.string()}, 300, environment);
-    const auto listed = static_cast<std::size_t>(
-        std::count(listing.stdoutData.begin(), listing.stdoutData.end(), '\n'));
-    const double peer = bestSeconds(5, [&] {
-        vessik::Subprocess::run("/bin/sh",
-                                {"-c", "exec /usr/bin/zipinfo -1 \"$0\" >/dev/null", path.string()},
-                                300, environment);
-    });
-    if (listed != entryCount + 1) {
-        std::fprintf(stderr, "zipinfo listed %zu entries, expected %d\n", listed, entryCount + 1);
+    {
+        bramlet::test::ZipWriter zip;
+        for (int i = 0; i < entryCount - 1; ++i) {
+            char name[96];
+            std::snprintf(name, sizeof name,
+                          "Suite Installer/Contents/Resources/Part %04d/Item %06d.bin", i / 1000,
+                          i);
+            zip.file(name, "");
+        }
+        zip.link("Suite Installer/Contents/Current", "Resources");
+        zip.write(path);
+    }
+    const std::string listing = (mac.tmp() / "listing.txt").string();
+    const ProcessRun listed =
+        runProcess({"/usr/bin/zipinfo", "-1", path.string()}, listing.c_str());
+    const ProcessRun checked = runProcess({selfPath(), "--inspect", path.string()});
+    if (listed.exitCode != 0 || checked.exitCode != 0) {
+        std::fprintf(stderr, "zipinfo exited %d, the check %d\n", listed.exitCode,
+                     checked.exitCode);
         return 1;
     }
-    std::printf("zip_directory: %d entries, total %lld bytes\n", entryCount + 1,
-                static_cast<long long>(total));
-    std::printf("  inspectZip   %.2f ms\n  zipinfo -1   %.2f ms\n  ratio        %.2fx\n",
-                ours * 1000, peer * 1000, peer / ours);
+    const auto runs = interleave(
+        rounds,
+        [&] {
+            return runProcess({selfPath(), "--inspect", path.string()});
+        },
+        [&] {
+            return runProcess({"/usr/bin/zipinfo", "-1", path.string()});
+        });
+    std::printf("ZIP directory of %d entries, whole processes, %d rounds in turn (peer: zipinfo "
+                "-1)\n",
+                entryCount, rounds);
+    printRatio("wall", figures(runs, [](const ProcessRun& run) { return run.wallSeconds; }), "s",
+               "<= 0.5");
+    printRatio("peak memory", figures(runs, [](const ProcessRun& run) { return run.peakMiB; }),
+               "MiB", "<= 2");
     return 0;
 }

@@ -331,7 +331,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t chunkSize = 1 << 20;
+    static constexpr std::size_t chunkSize = 256 * 1024;
     static_assert(chunkSize >= centralHeaderSize + 3 * 65535);
 
     // At least `count` bytes of the directory from the current header on.
@@ -345,16 +345,33 @@ private:
             end_ -= start_;
             start_ = 0;
             const std::uint64_t unread = place_.size - consumed_ - end_;
-            const std::string more = readAt(fd_, place_.offset + consumed_ + end_,
-                                            std::min<std::uint64_t>(unread, chunkSize - end_));
-            std::copy(more.begin(), more.end(),
-                      buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
-            end_ += more.size();
+            end_ += readInto(place_.offset + consumed_ + end_,
+                             std::min<std::uint64_t>(unread, chunkSize - end_));
             if (end_ < count) {
                 throw PluginProblem("Could not read ZIP central directory.");
             }
         }
         return std::string_view(buffer_).substr(start_, count);
+    }
+
+    // Reads up to `count` bytes at `offset` to the buffer's end; fewer only at the end of the file.
+    std::size_t readInto(std::uint64_t offset, std::uint64_t count) {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, buffer_.data() + end_ + done, count - done,
+                                      static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                throwPlatformError(errno, "read");
+            }
+            if (n == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
     }
 
     int fd_;
