@@ -1,10 +1,14 @@
-// BatchEngine.buildPreview over folders of 1, 10 and 100 signed packages against the sum of its
-// parts measured in the same run: `openssl dgst -sha256` over the same files plus a replay of
-// exactly the stand-in tool runs that the preview made (taken from the call log). Prints the
-// time per package and the ratio (goal: flat per package, ratio <= 1.3).
+// BatchEngine.buildPreview over folders of 1, 10, 100 and 300 signed packages and over one package
+// of 256 MiB: the preview on its worker threads against the same preview one input after
+// another, in turn, with the results compared; and both against a replay of exactly what the
+// preview does outside its own code, measured in the same run: every tool run of its call log,
+// one after another, and the content hash of every package. Prints the time per package and the
+// ratios ours / peer (goals at 100 packages: threads / one at a time <= 0.35; per package flat
+// from 1 to 300; the large package hashed at >= 1.0 GB/s).
 #include "bench/Timing.hpp"
 
 #include "Vessik/archive/ArchiveSession.hpp"
+#include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/batch/BatchEngine.hpp"
 
@@ -12,32 +16,34 @@
 #include "tests/support/PackageBuilder.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
-using bramlet::bench::Clock;
-using bramlet::bench::secondsSince;
+using namespace bramlet::bench;
 using namespace bramlet::test;
 
 namespace {
 
-void writePackages(const fs::path& folder, int count) {
-    for (int i = 0; i < count; ++i) {
-        const std::string name = "Bench Plug " + std::to_string(i);
-        PackageSpec spec;
-        spec.title = name;
-        spec.components = {pluginComponent("com.bench.p" + std::to_string(i) + ".vst3",
-                                           "/Library/Audio/Plug-Ins/VST3", name + ".vst3", "1.0"),
-                           pluginComponent("com.bench.p" + std::to_string(i) + ".au",
-                                           "/Library/Audio/Plug-Ins/Components",
-                                           name + ".component", "1.0")};
-        spec.choices = {
-            {.id = "vst3", .title = "VST3", .pkgRefs = {spec.components[0].identifier}},
-            {.id = "au", .title = "Audio Units", .pkgRefs = {spec.components[1].identifier}}};
-        writePackage(folder / (name + ".pkg"), spec);
-    }
+const std::set<vessik::PlugInFormat> formats = {vessik::PlugInFormat::au,
+                                                vessik::PlugInFormat::vst3};
+
+PackageSpec packageSpec(int index) {
+    const std::string name = "Bench Plug " + std::to_string(index);
+    PackageSpec spec;
+    spec.title = name;
+    spec.components = {pluginComponent("com.bench.p" + std::to_string(index) + ".vst3",
+                                       "/Library/Audio/Plug-Ins/VST3", name + ".vst3", "1.0"),
+                       pluginComponent("com.bench.p" + std::to_string(index) + ".au",
+                                       "/Library/Audio/Plug-Ins/Components", name + ".component",
+                                       "1.0")};
+    spec.choices = {
+        {.id = "vst3", .title = "VST3", .pkgRefs = {spec.components[0].identifier}},
+        {.id = "au", .title = "Audio Units", .pkgRefs = {spec.components[1].identifier}}};
+    return spec;
 }
 
 fs::path macPathOf(const std::string& tool) {
@@ -49,59 +55,142 @@ fs::path macPathOf(const std::string& tool) {
     return {};
 }
 
-// Runs again every tool call of the log, with the same arguments.
-double replay(const MacRoot& mac, const std::string& callLog, int& calls) {
+struct Scan {
+    double seconds = 0;
+    std::string result; // what must not depend on the number of threads
+    std::string callLog;
+};
+
+Scan preview(const MacRoot& mac, const fs::path& folder, unsigned workers) {
+    fs::remove(mac.standinState() / "calls.log");
+    vessik::ArchiveSession session;
+    const auto start = Clock::now();
+    const vessik::BatchPreview result =
+        vessik::BatchEngine::buildPreview(folder, {}, formats, session, nullptr, workers);
+    Scan scan{secondsSince(start), {}, mac.callLog()};
+    static const std::regex volatileParts(
+        "plugin-plan-[0-9A-F-]{36}|[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}|[0-9.]+ GB free");
+    for (const std::string& line : result.logLines) {
+        scan.result += std::regex_replace(line, volatileParts, "*") + "\n";
+    }
+    for (const vessik::InstallPlan& plan : result.plans) {
+        scan.result += plan.label + " " + plan.fingerprintHex + " " +
+                       std::to_string(plan.bundles.size()) + "\n";
+    }
+    session.close();
+    return scan;
+}
+
+// Every tool run of the call log again, one after another, and the content hash of every
+// package: the work outside the preview's own code.
+double replay(const MacRoot& mac, const fs::path& folder, const std::string& callLog) {
     std::vector<std::pair<fs::path, std::vector<std::string>>> runs;
     std::istringstream lines(callLog);
     for (std::string line; std::getline(lines, line);) {
         const auto argv = nlohmann::json::parse(line).get<std::vector<std::string>>();
-        const fs::path tool = mac.path(macPathOf(argv.at(0)).string());
-        runs.emplace_back(tool, std::vector<std::string>(argv.begin() + 1, argv.end()));
+        runs.emplace_back(mac.path(macPathOf(argv.at(0)).string()),
+                          std::vector<std::string>(argv.begin() + 1, argv.end()));
     }
-    calls = static_cast<int>(runs.size());
+    std::vector<fs::path> packages;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        packages.push_back(entry.path());
+    }
     const auto start = Clock::now();
+    for (const fs::path& package : packages) {
+        vessik::Hashing::contentHash(package);
+    }
     for (const auto& [tool, arguments] : runs) {
         vessik::Subprocess::run(tool, arguments, 120, std::nullopt);
     }
     return secondsSince(start);
 }
 
+struct Row {
+    const char* what;
+    int packages;
+    Pairs threadsVsOne;
+    Pairs oneVsReplay;
+    Pairs threadsVsReplay;
+    bool identical;
+    std::size_t toolRuns;
+};
+
+Row measure(const MacRoot& mac, const fs::path& folder, const char* what, int packages,
+            int rounds) {
+    Row row{what, packages, {}, {}, {}, true, 0};
+    std::string expected;
+    const auto runs = interleave(
+        rounds, [&] { return preview(mac, folder, 0); }, [&] { return preview(mac, folder, 1); });
+    for (std::size_t i = 0; i < runs.first.size(); ++i) {
+        const Scan& threads = runs.first[i];
+        const Scan& one = runs.second[i];
+        row.identical = row.identical && threads.result == one.result;
+        const double parts = replay(mac, folder, one.callLog);
+        row.threadsVsOne.ours.push_back(threads.seconds);
+        row.threadsVsOne.peer.push_back(one.seconds);
+        row.oneVsReplay.ours.push_back(one.seconds);
+        row.oneVsReplay.peer.push_back(parts);
+        row.threadsVsReplay.ours.push_back(threads.seconds);
+        row.threadsVsReplay.peer.push_back(parts);
+        row.toolRuns =
+            static_cast<std::size_t>(std::count(one.callLog.begin(), one.callLog.end(), '\n'));
+    }
+    return row;
+}
+
+void print(const Row& row) {
+    std::printf("%s: %d package(s), %zu tool runs, results %s; %.1f ms per package with threads, "
+                "%.1f ms one at a time\n",
+                row.what, row.packages, row.toolRuns, row.identical ? "identical" : "DIFFER",
+                median(row.threadsVsOne.ours) * 1000 / row.packages,
+                median(row.threadsVsOne.peer) * 1000 / row.packages);
+    printRatio("threads / one input at a time", row.threadsVsOne, "s",
+               row.packages == 100 ? "<= 0.35" : "-");
+    printRatio("one at a time / replay of its tools and hash", row.oneVsReplay, "s", "-");
+    printRatio("threads / replay of its tools and hash", row.threadsVsReplay, "s", "-");
+}
+
 } // namespace
 
 int main() {
-    std::printf("%8s %14s %14s %14s %8s %8s\n", "packages", "preview s", "per package ms",
-                "parts s", "tools", "ratio");
-    for (int count : {1, 10, 100}) {
+    std::printf("Batch preview (threads: one per core, at most 8 tool runs at a time), rounds "
+                "in turn\n");
+    bool identical = true;
+    for (const int count : {1, 10, 100, 300}) {
         MacRoot mac;
         const fs::path folder = mac.home() / "Bench";
-        writePackages(folder, count);
-        const fs::path log = mac.standinState() / "calls.log";
-        fs::remove(log);
-
-        vessik::ArchiveSession session;
-        const auto start = Clock::now();
-        const vessik::BatchPreview preview = vessik::BatchEngine::buildPreview(
-            folder, {}, {vessik::PlugInFormat::au, vessik::PlugInFormat::vst3}, session);
-        const double previewSeconds = secondsSince(start);
-        if (preview.plans.size() != static_cast<std::size_t>(count)) {
-            std::fprintf(stderr, "expected %d plans, got %zu\n", count, preview.plans.size());
-            return 1;
+        for (int i = 0; i < count; ++i) {
+            writePackage(folder / ("Bench Plug " + std::to_string(i) + ".pkg"), packageSpec(i));
         }
-        const std::string callLog = mac.callLog();
-
-        const auto digestStart = Clock::now();
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            vessik::Subprocess::run("/usr/bin/openssl", {"dgst", "-sha256", entry.path().string()},
-                                    120, std::nullopt);
-        }
-        const double digestSeconds = secondsSince(digestStart);
-        int calls = 0;
-        const double partsSeconds = digestSeconds + replay(mac, callLog, calls);
-        std::printf("%8d %14.3f %14.1f %14.3f %8d %8.2f\n", count, previewSeconds,
-                    previewSeconds * 1000 / count, partsSeconds, calls,
-                    previewSeconds / partsSeconds);
-        session.close();
+        const Row row = measure(mac, folder, "folder", count, count >= 300 ? 2 : 3);
+        print(row);
+        identical = identical && row.identical;
     }
-    std::printf("goal: per-package time flat as the count grows, ratio <= 1.3\n");
-    return 0;
+
+    MacRoot mac;
+    const fs::path folder = mac.home() / "Large";
+    PackageSpec spec = packageSpec(0);
+    std::string large(std::size_t{256} << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); i += 8) {
+        const std::uint64_t word = i * 0x9E3779B97F4A7C15ull;
+        std::memcpy(large.data() + i, &word, sizeof word);
+    }
+    spec.extraEntries = {{.path = "Resources/Samples.bin",
+                          .content = std::move(large),
+                          .encoding = XarEncoding::stored}};
+    const fs::path package = folder / "Large Plug.pkg";
+    writePackage(package, spec);
+    const Row row = measure(mac, folder, "one large package", 1, 3);
+    print(row);
+    identical = identical && row.identical;
+    std::vector<double> hashSeconds;
+    for (int i = 0; i < 4; ++i) {
+        const auto start = Clock::now();
+        vessik::Hashing::contentHash(package);
+        hashSeconds.push_back(secondsSince(start));
+    }
+    std::printf("  hash of the %.0f MiB package: %.2f GB/s (median of 4)  goal >= 1.0\n",
+                static_cast<double>(fs::file_size(package)) / (1 << 20),
+                static_cast<double>(fs::file_size(package)) / median(hashSeconds) / 1e9);
+    return identical ? 0 : 1;
 }
