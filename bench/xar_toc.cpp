@@ -1,30 +1,26 @@
-// Reads the metadata of a flat package whose table of contents inflates to just under 8 MiB, and
-// lists the same package with `bsdtar -tf`, in one run; prints both medians and the ratio.
+// Reads the metadata of a flat package whose table of contents inflates to just under 8 MiB in a
+// process of its own, against `/usr/bin/bsdtar -tf` listing the same package: both whole
+// processes, in turn. Prints the medians and ours / peer.
+#include "bench/Timing.hpp"
+
 #include "Vessik/archive/XARReader.hpp"
 
 #include "tests/support/XarWriter.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
-#include <spawn.h>
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace bramlet::test;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t tocTarget = 8388608;
 constexpr int rounds = 9;
@@ -62,52 +58,42 @@ XarSpec largeProduct() {
     return spec;
 }
 
-double medianSeconds(const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void runBsdtar(const fs::path& package) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string file = package.string();
-    char* argv[] = {const_cast<char*>("bsdtar"), const_cast<char*>("-tf"), file.data(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "bsdtar", &actions, nullptr, argv, environ) != 0)
-        throw std::runtime_error("cannot start bsdtar");
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("bsdtar failed");
-}
-
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--read") {
+        std::printf("%zu\n", vessik::XARReader::readPackageMetadata(argv[2]).size());
+        return 0;
+    }
     char folder[] = "/tmp/bench-xar-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
     const fs::path package = fs::path(folder) / "Large.pkg";
     XarImage image = writeXar(package, largeProduct());
+    const std::size_t documents = vessik::XARReader::readPackageMetadata(package).size();
 
-    std::size_t documents = 0;
-    double ours =
-        medianSeconds([&] { documents = vessik::XARReader::readPackageMetadata(package).size(); });
-    double theirs = medianSeconds([&] { runBsdtar(package); });
+    using namespace bramlet::bench;
+    const auto runs = interleave(
+        rounds,
+        [&] {
+            return runProcess({selfPath(), "--read", package.string()});
+        },
+        [&] {
+            return runProcess({"/usr/bin/bsdtar", "-tf", package.string()});
+        });
     fs::remove_all(folder);
-
-    std::printf("package: %zu bytes, TOC %zu bytes compressed, %zu inflated; %zu documents read\n",
-                image.bytes.size(), image.tocLength, image.tocXml.size(), documents);
-    std::printf("XARReader::readPackageMetadata  median %.2f ms\n", ours * 1000);
-    std::printf("bsdtar -tf                      median %.2f ms\n", theirs * 1000);
-    std::printf("ratio bsdtar / ours: %.2f (above 1 means ours is faster)\n", theirs / ours);
+    for (const auto& run : runs.second) {
+        if (run.exitCode != 0) {
+            std::fprintf(stderr, "bsdtar failed\n");
+            return 1;
+        }
+    }
+    std::printf("package: %zu bytes, TOC %zu bytes compressed, %zu inflated; %zu documents read; "
+                "whole processes, %d rounds in turn (peer: bsdtar -tf)\n",
+                image.bytes.size(), image.tocLength, image.tocXml.size(), documents, rounds);
+    printRatio("wall", figures(runs, [](const ProcessRun& run) { return run.wallSeconds; }), "s",
+               "-");
+    printRatio("peak memory", figures(runs, [](const ProcessRun& run) { return run.peakMiB; }),
+               "MiB", "-");
     return 0;
 }
