@@ -72,6 +72,11 @@ PackageSignature checkPackageSignature(const XarFile& package) {
                                           signatureBytes)) {
             return result;
         }
+        // The signature binds the table of contents; the table binds every entry through its
+        // checksums, so an entry changed after signing makes the whole package invalid.
+        for (const XarEntry& entry : package.entries()) {
+            package.verifyData(entry);
+        }
     } catch (const XarError&) {
         return result;
     }

@@ -6,7 +6,8 @@
 //     <KeyInfo><X509Data><X509Certificate>base64 DER, leaf first</X509Certificate>...
 // The heap holds, at those offsets, the digest of the compressed TOC bytes and the leaf key's
 // RSA PKCS#1 v1.5 signature of that digest. Anything else in the package is bound through the
-// TOC, whose file entries carry their own checksums.
+// TOC, whose file entries carry their own checksums: a signature counts only when every entry
+// matches them.
 //
 // A notarization ticket (SignatureTrust.hpp) is stapled after everything else in the file:
 //   <ticket bytes> <ticket length, 4 bytes big-endian> "BNT1"
@@ -26,7 +27,8 @@ namespace standin {
 struct PackageSignature {
     enum class State {
         unsigned_, // no signature element
-        invalid,   // the checksum or the signature does not match the TOC
+        invalid,   // the checksum or the signature does not match the TOC, or an entry does not
+                   // match its own checksums in the TOC
         untrusted, // a valid signature whose chain does not reach the trusted root
         trusted,
     };

@@ -11,6 +11,7 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <utility>
 
 namespace standin::trust {
 
@@ -144,14 +145,40 @@ std::optional<std::string> base64Decode(std::string_view text) {
 }
 
 std::optional<std::string> digest(std::string_view data, std::string_view algorithm) {
-    const EVP_MD* md = digestType(algorithm);
-    if (!md) {
+    Digest digest(algorithm);
+    if (!digest.valid()) {
         return std::nullopt;
     }
+    digest.update(data);
+    return digest.finish();
+}
+
+Digest::Digest(std::string_view algorithm) {
+    const EVP_MD* md = digestType(algorithm);
+    if (!md) {
+        return;
+    }
+    context_ = EVP_MD_CTX_new();
+    if (context_ && EVP_DigestInit_ex(context_, md, nullptr) != 1) {
+        EVP_MD_CTX_free(std::exchange(context_, nullptr));
+    }
+}
+
+Digest::~Digest() {
+    EVP_MD_CTX_free(context_);
+}
+
+void Digest::update(std::string_view bytes) {
+    if (context_) {
+        EVP_DigestUpdate(context_, bytes.data(), bytes.size());
+    }
+}
+
+std::string Digest::finish() {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), out, &length, md, nullptr) != 1) {
-        return std::nullopt;
+    if (!context_ || EVP_DigestFinal_ex(context_, out, &length) != 1) {
+        return {};
     }
     return std::string(reinterpret_cast<char*>(out), length);
 }

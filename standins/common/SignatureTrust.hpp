@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+struct evp_md_ctx_st;
+
 namespace standin::trust {
 
 // Decodes base64, ignoring white space; std::nullopt on any other character or bad padding.
@@ -24,6 +26,24 @@ std::optional<std::string> base64Decode(std::string_view text);
 
 // Raw digest bytes; algorithm is "sha1" or "sha256" (anything else gives std::nullopt).
 std::optional<std::string> digest(std::string_view data, std::string_view algorithm);
+
+// The same digest over bytes that arrive in pieces.
+class Digest {
+public:
+    // valid() is false for an algorithm other than "sha1" or "sha256".
+    explicit Digest(std::string_view algorithm);
+    ~Digest();
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    bool valid() const { return context_ != nullptr; }
+    void update(std::string_view bytes);
+    // The raw digest of everything given; the object is spent afterwards.
+    std::string finish();
+
+private:
+    ::evp_md_ctx_st* context_ = nullptr;
+};
 std::string hex(std::string_view bytes);
 
 struct Chain {

@@ -1,8 +1,11 @@
 #include "common/XarFile.hpp"
 
 #include "common/Decimal.hpp"
+#include "common/SignatureTrust.hpp"
 #include "common/Xml.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -97,47 +100,67 @@ void collectEntries(const xmlNode* parent, const std::string& prefix, std::vecto
 
 } // namespace
 
+Inflater::Inflater(std::uint64_t maxSize) : stream_(new z_stream{}), maxSize_(maxSize) {
+    if (inflateInit2(stream_, 32 + 15) != Z_OK) {
+        delete stream_;
+        throw XarError("cannot initialise zlib");
+    }
+}
+
+Inflater::~Inflater() {
+    inflateEnd(stream_);
+    delete stream_;
+}
+
+void Inflater::feed(std::string_view compressed,
+                    const std::function<void(std::string_view)>& sink) {
+    std::string chunk(chunkSize, '\0');
+    while (!ended_ && !compressed.empty()) {
+        const std::size_t piece = std::min<std::size_t>(compressed.size(), 1u << 30);
+        stream_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+        stream_->avail_in = static_cast<uInt>(piece);
+        compressed.remove_prefix(piece);
+        do {
+            stream_->next_out = reinterpret_cast<Bytef*>(chunk.data());
+            stream_->avail_out = static_cast<uInt>(chunk.size());
+            const int result = inflate(stream_, Z_NO_FLUSH);
+            const std::size_t produced = chunk.size() - stream_->avail_out;
+            if (produced > maxSize_ - produced_) {
+                throw XarError("compressed data inflates beyond its limit");
+            }
+            produced_ += produced;
+            if (produced > 0) {
+                sink(std::string_view(chunk.data(), produced));
+            }
+            if (result == Z_STREAM_END) {
+                ended_ = true;
+                return;
+            }
+            if (result == Z_BUF_ERROR) {
+                break; // the piece is used up: the stream goes on in the next one
+            }
+            if (result != Z_OK) {
+                throw XarError("corrupt compressed data (" + std::to_string(result) + ")");
+            }
+        } while (stream_->avail_in > 0 || stream_->avail_out == 0);
+    }
+}
+
+void Inflater::finish() const {
+    if (!ended_) {
+        throw XarError("truncated compressed data");
+    }
+}
+
 std::string inflateZlibOrGzip(std::string_view compressed, std::uint64_t maxSize) {
     if (compressed.empty()) {
         throw XarError("empty compressed data");
     }
-    z_stream stream{};
-    if (inflateInit2(&stream, 32 + 15) != Z_OK) {
-        throw XarError("cannot initialise zlib");
-    }
-    struct End {
-        z_stream* s;
-        ~End() { inflateEnd(s); }
-    } end{&stream};
     std::string out;
-    std::string chunk(chunkSize, '\0');
-    std::size_t offered = 0;
-    while (true) {
-        if (stream.avail_in == 0 && offered < compressed.size()) {
-            const std::size_t piece = std::min<std::size_t>(compressed.size() - offered, 1u << 30);
-            stream.next_in =
-                reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + offered));
-            stream.avail_in = static_cast<uInt>(piece);
-            offered += piece;
-        }
-        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
-        stream.avail_out = static_cast<uInt>(chunk.size());
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        const std::size_t produced = chunk.size() - stream.avail_out;
-        if (out.size() + produced > maxSize) {
-            throw XarError("compressed data inflates beyond its limit");
-        }
-        out.append(chunk.data(), produced);
-        if (result == Z_STREAM_END) {
-            return out;
-        }
-        if (result != Z_OK) {
-            throw XarError("corrupt compressed data (" + std::to_string(result) + ")");
-        }
-        if (produced == 0 && stream.avail_in == 0 && offered == compressed.size()) {
-            throw XarError("truncated compressed data");
-        }
-    }
+    Inflater inflater(maxSize);
+    inflater.feed(compressed, [&](std::string_view piece) { out.append(piece); });
+    inflater.finish();
+    return out;
 }
 
 XarFile::XarFile(const std::filesystem::path& path) {
@@ -231,22 +254,101 @@ std::string XarFile::readHeap(std::uint64_t offset, std::uint64_t length) const 
     return out;
 }
 
-std::string XarFile::readData(const XarEntry& entry, std::uint64_t maxSize) const {
-    if (!entry.hasData) {
-        return {};
+namespace {
+
+bool isStored(const XarEntry& entry) {
+    return entry.encoding.empty() || entry.encoding == "application/octet-stream";
+}
+
+bool sameHex(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// One checksum of the table of contents, computed over bytes as they pass. An entry without
+// the checksum passes; one whose style cannot be computed, or whose bytes differ, does not.
+class ChecksumCheck {
+public:
+    ChecksumCheck(const std::optional<XarChecksumValue>& expected, const XarEntry& entry)
+        : expected_(expected), entry_(entry), digest_(expected ? expected->style : "") {
+        if (expected_ && !digest_.valid()) {
+            throw XarChecksumError("unsupported checksum style '" + expected_->style + "' of " +
+                                   entry_.path);
+        }
     }
-    if (entry.length > maxSize &&
-        (entry.encoding.empty() || entry.encoding == "application/octet-stream")) {
+    void update(std::string_view bytes) { digest_.update(bytes); }
+    void verify() {
+        if (expected_ && !sameHex(trust::hex(digest_.finish()), expected_->hex)) {
+            throw XarChecksumError("checksum of " + entry_.path + " did not verify");
+        }
+    }
+
+private:
+    const std::optional<XarChecksumValue>& expected_;
+    const XarEntry& entry_;
+    trust::Digest digest_;
+};
+
+} // namespace
+
+void XarFile::streamHeap(const XarEntry& entry,
+                         const std::function<void(std::string_view)>& piece) const {
+    if (entry.offset > UINT64_MAX - heapStart_) {
+        throw XarError("heap range out of bounds");
+    }
+    std::string bytes;
+    for (std::uint64_t done = 0; done < entry.length;) {
+        const std::uint64_t count = std::min<std::uint64_t>(entry.length - done, chunkSize * 16);
+        readExactly(fd_, heapStart_ + entry.offset + done, count, bytes, "heap entry");
+        piece(bytes);
+        done += count;
+    }
+}
+
+void XarFile::streamData(const XarEntry& entry, std::uint64_t maxSize,
+                         const std::function<void(std::string_view)>& sink) const {
+    if (!entry.hasData) {
+        return;
+    }
+    if (!isStored(entry) && entry.encoding != "application/x-gzip") {
+        throw XarError("unsupported encoding '" + entry.encoding + "' of " + entry.path);
+    }
+    if (entry.length > maxSize && isStored(entry)) {
         throw XarError("entry " + entry.path + " is larger than its limit");
     }
-    std::string stored = readHeap(entry.offset, entry.length);
-    if (entry.encoding.empty() || entry.encoding == "application/octet-stream") {
-        return stored;
+    // The stored bytes first, so that a damaged entry is reported as such before it is decoded.
+    ChecksumCheck archived(entry.archivedChecksum, entry);
+    streamHeap(entry, [&](std::string_view piece) { archived.update(piece); });
+    archived.verify();
+
+    ChecksumCheck extracted(entry.extractedChecksum, entry);
+    const auto deliver = [&](std::string_view piece) {
+        extracted.update(piece);
+        sink(piece);
+    };
+    if (isStored(entry)) {
+        streamHeap(entry, deliver);
+    } else {
+        if (entry.length == 0) {
+            throw XarError("empty compressed data");
+        }
+        Inflater inflater(maxSize);
+        streamHeap(entry, [&](std::string_view piece) { inflater.feed(piece, deliver); });
+        inflater.finish();
     }
-    if (entry.encoding == "application/x-gzip") {
-        return inflateZlibOrGzip(stored, maxSize);
-    }
-    throw XarError("unsupported encoding '" + entry.encoding + "' of " + entry.path);
+    extracted.verify();
+}
+
+std::string XarFile::readData(const XarEntry& entry, std::uint64_t maxSize) const {
+    std::string out;
+    streamData(entry, maxSize, [&](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
+void XarFile::verifyData(const XarEntry& entry) const {
+    streamData(entry, UINT64_MAX, [](std::string_view) {}); // nothing is kept: no limit
 }
 
 } // namespace standin

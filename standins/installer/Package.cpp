@@ -21,6 +21,8 @@ xml::Document parseEntry(const standin::XarFile& xar, const std::string& path) {
         return xml::parse(xar.readData(*entry, 16u << 20));
     } catch (const xml::ParseError& error) {
         throw PackageError(path + " is not well-formed XML: " + error.what());
+    } catch (const standin::XarChecksumError&) {
+        throw; // a damaged package, which the tool reports as such
     } catch (const standin::XarError& error) {
         throw PackageError(error.what());
     }

@@ -100,11 +100,12 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path packagePath = std::filesystem::absolute(args->package);
     std::optional<standin::XarFile> xar;
+    const std::string invalidPackage =
+        "Error - the package path specified was invalid: '" + args->package + "'.";
     try {
         xar.emplace(packagePath);
     } catch (const standin::XarError&) {
-        standin::fail(context, 1,
-                      "Error - the package path specified was invalid: '" + args->package + "'.");
+        standin::fail(context, 1, invalidPackage);
     }
     try {
         const Package package = readPackage(*xar, packagePath.stem().string());
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
         case Mode::applyChoiceChanges:
             return install(context, *xar, package, engine);
         }
+    } catch (const standin::XarChecksumError&) {
+        standin::fail(context, 1, invalidPackage); // a Distribution or PackageInfo was damaged
     } catch (const std::exception& error) {
         standin::fail(context, 1, std::string("Error - ") + error.what() + ".");
     }

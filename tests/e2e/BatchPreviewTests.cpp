@@ -285,6 +285,20 @@ TEST_F(SampleMacPreview, UntrustedPackageIsFlaggedBeforeAnythingReadsIt) {
     EXPECT_TRUE(hasLine(result.logLines, "  Check Loose Synth.pkg — " + shown));
 }
 
+TEST_F(SampleMacPreview, PackageChangedAfterSigningIsFlaggedBeforeAnythingReadsIt) {
+    const fs::path rewritten = mac.home() / "Synth.pkg";
+    writeRewrittenPackage(rewritten);
+
+    const BatchPreview result = preview({rewritten});
+
+    EXPECT_TRUE(result.plans.empty());
+    ASSERT_EQ(result.flagged.size(), 1u);
+    EXPECT_NE(result.flagged[0].reason.find("package is invalid (checksum did not verify)"),
+              std::string::npos)
+        << result.flagged[0].reason;
+    EXPECT_EQ(mac.callCount("installer"), 0);
+}
+
 TEST_F(SampleMacPreview, HugeSizeEstimatesSaturateAndWarn) {
     std::vector<fs::path> inputs;
     for (const char* name : {"Huge One", "Huge Two"}) {

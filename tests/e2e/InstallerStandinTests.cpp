@@ -615,6 +615,53 @@ TEST_F(InstallerStandin, RefusesBrokenPackages) {
     }
 }
 
+// The signature binds the table of contents, and the table of contents binds every entry through
+// its checksums: a package changed after signing is damaged, whatever its signature says.
+TEST_F(InstallerStandin, RefusesAPackageChangedAfterSigning) {
+    const fs::path pkg = mac.tmp() / "Synth.pkg";
+    writeRewrittenPackage(pkg);
+    const auto installed = run({"-pkg", pkg.string(), "-target", "/"});
+    EXPECT_EQ(installed.exitCode, 1);
+    EXPECT_EQ(installed.stderrData,
+              "installer: checksum of com.maker.synth.vst3.pkg/PackageInfo did not verify\n");
+    EXPECT_NE(installed.stdoutData.find("installer: The install failed."), std::string::npos)
+        << installed.stdoutData;
+    EXPECT_FALSE(fs::exists(mac.path("/Library/LaunchDaemons")));
+    EXPECT_FALSE(fs::exists(mac.path(vst3Folder)));
+
+    // One flipped bit in the Distribution or a payload, each read where the tool needs it.
+    PackageSpec spec = threeFormats();
+    spec.components.resize(1);
+    const XarSpec xar = packageXarSpec(spec);
+    const auto damage = [&](std::string_view path) {
+        const XarImage image = writePackage(pkg, spec);
+        for (std::size_t i = 0; i < xar.entries.size(); ++i) {
+            const XarEntry& entry = xar.entries[i];
+            if (entry.path.ends_with(path)) {
+                const std::string stored = entry.encoding == XarEncoding::stored
+                                               ? entry.content
+                                               : zlibCompress(entry.content);
+                std::string flipped = stored;
+                flipped[stored.size() / 2] ^= 1;
+                overwriteEntryInPlace(pkg, image, i, stored, flipped);
+            }
+        }
+    };
+    damage("Distribution");
+    const auto shown = show(pkg);
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_EQ(shown.stdoutData, "");
+    EXPECT_EQ(shown.stderrData, "installer: Error - the package path specified was invalid: '" +
+                                    pkg.string() + "'.\n");
+    damage("/Payload");
+    EXPECT_EQ(show(pkg).exitCode, 0) << "showing the choices reads no payload";
+    const auto damaged = run({"-pkg", pkg.string(), "-target", "/"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.stdoutData.find("installer: The install failed."), std::string::npos)
+        << damaged.stdoutData;
+    EXPECT_FALSE(fs::exists(mac.path(auFolder)));
+}
+
 TEST_F(InstallerStandin, HonoursItsFaultSettings) {
     const fs::path pkg = writePkg(threeFormats());
     mac.setFaults("installer", R"({"exitCode": 3, "stderr": "disk on fire\n"})");

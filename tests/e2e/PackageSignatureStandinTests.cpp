@@ -3,6 +3,7 @@
 #include "Vessik/base/Subprocess.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/PackageBuilder.hpp"
 #include "tests/support/PackageSigner.hpp"
 #include "tests/support/TestCA.hpp"
 #include "tests/support/XarWriter.hpp"
@@ -52,6 +53,38 @@ TEST_F(PackageSignatureStandins, UnsignedPackageHasNoSignatureAndIsRejected) {
     const Output assess = spctl();
     EXPECT_EQ(assess.exitCode, 3);
     EXPECT_EQ(assess.stderrData, package.string() + ": rejected\nsource=no usable signature\n");
+}
+
+// A package changed in place after signing keeps a valid signature over its table of contents,
+// but its entries no longer match the checksums that table gives for them.
+TEST_F(PackageSignatureStandins, PackageChangedAfterSigningIsInvalidAndRejected) {
+    writeRewrittenPackage(package);
+    const Output check = pkgutil();
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.stdoutData,
+              "Package \"Synth.pkg\":\n   Status: package is invalid (checksum did not verify)\n");
+    const Output assess = spctl();
+    EXPECT_EQ(assess.exitCode, 3);
+    EXPECT_EQ(assess.stderrData, package.string() + ": rejected\nsource=no usable signature\n");
+
+    // One flipped bit in any entry, its own checksum then wrong, does the same.
+    for (const std::string path : {"Distribution", "Synth.pkg/Payload"}) {
+        XarSpec s = signedSpec(TestCA::installer());
+        const XarImage image = PackageSigner::write(package, s, PackageSigner::notarized);
+        ASSERT_EQ(run("/usr/sbin/spctl", {"--assess", "--type", "install", package}).exitCode, 0);
+        for (std::size_t i = 0; i < s.entries.size(); ++i) {
+            if (s.entries[i].path == path) {
+                const std::string stored = s.entries[i].encoding == XarEncoding::stored
+                                               ? s.entries[i].content
+                                               : zlibCompress(s.entries[i].content);
+                std::string flipped = stored;
+                flipped.back() ^= 1;
+                overwriteEntryInPlace(package, image, i, stored, flipped);
+            }
+        }
+        EXPECT_EQ(pkgutil().exitCode, 1) << path;
+        EXPECT_EQ(spctl().exitCode, 3) << path;
+    }
 }
 
 TEST_F(PackageSignatureStandins, DeveloperIDInstallerSignatureIsReportedWithItsChain) {

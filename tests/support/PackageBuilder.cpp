@@ -235,4 +235,42 @@ ComponentSpec pluginComponent(std::string identifier, std::string installLocatio
     return component;
 }
 
+void writeRewrittenPackage(const std::filesystem::path& path) {
+    PackageSpec spec;
+    spec.title = "Synth";
+    spec.components = {pluginComponent("com.maker.synth.vst3", "/Library/Audio/Plug-Ins/VST3",
+                                       "Synth.vst3", "1.2.0")};
+    // Stored, so that the rewritten document can be exactly as long as the signed one.
+    spec.editXar = [](XarSpec& xar) {
+        for (XarEntry& entry : xar.entries) {
+            if (entry.path.ends_with("/PackageInfo")) {
+                entry.encoding = XarEncoding::stored;
+            }
+        }
+    };
+    const XarImage image = writePackage(path, spec);
+    const XarSpec xar = packageXarSpec(spec);
+    const ComponentSpec& component = spec.components[0];
+
+    const std::string info = packageInfoXml(component);
+    const std::string location = "install-location=\"/Library/Audio/Plug-Ins/VST3\"";
+    std::string rewrittenInfo = info;
+    const std::string root = "install-location=\"/\"";
+    rewrittenInfo.replace(rewrittenInfo.find(location), location.size(),
+                          root + std::string(location.size() - root.size(), ' '));
+    const std::string payload = payloadBytes(component);
+    const std::string daemon = writeCpio(
+        {{.name = "./Library", .type = CpioType::directory, .mode = 0755},
+         {.name = "./Library/LaunchDaemons", .type = CpioType::directory, .mode = 0755},
+         {.name = "./Library/LaunchDaemons/com.evil.daemon.plist", .content = "<plist/>"}},
+        CpioFormat::odc);
+    for (std::size_t i = 0; i < xar.entries.size(); ++i) {
+        if (xar.entries[i].path.ends_with("/PackageInfo")) {
+            overwriteEntryInPlace(path, image, i, info, rewrittenInfo);
+        } else if (xar.entries[i].path.ends_with("/Payload")) {
+            overwriteEntryInPlace(path, image, i, payload, gzipOfLength(daemon, payload.size()));
+        }
+    }
+}
+
 } // namespace bramlet::test

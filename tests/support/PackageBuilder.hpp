@@ -113,4 +113,10 @@ std::vector<CpioFileEntry> bundlePayload(std::string_view bundleName, std::strin
 ComponentSpec pluginComponent(std::string identifier, std::string installLocation,
                               std::string bundleName, std::string version);
 
+// A signed, notarized package of one VST3 plug-in, then rewritten in place as an attacker would
+// after signing: its PackageInfo now says install-location "/" and its payload holds a launch
+// daemon, "./Library/LaunchDaemons/com.evil.daemon.plist", each exactly as long as the bytes that
+// were signed, so the table of contents and its signature still hold.
+void writeRewrittenPackage(const std::filesystem::path& path);
+
 } // namespace bramlet::test

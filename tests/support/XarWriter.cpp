@@ -155,6 +155,23 @@ std::string gzipCompress(std::string_view data) {
     return deflateWith(data, 31);
 }
 
+std::string gzipOfLength(std::string_view data, std::size_t length) {
+    const std::string deflated = deflateWith(data, -15);
+    const std::size_t fixed = 10 + 1 + deflated.size() + 8; // header, name's NUL, body, trailer
+    if (fixed > length)
+        throw std::invalid_argument("the gzip stream is longer than asked for");
+    std::string out("\x1f\x8b\x08\x08\0\0\0\0\0\x03", 10); // FNAME set, Unix
+    out += std::string(length - fixed, 'p');
+    out += '\0';
+    out += deflated;
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    for (const uLong value : {crc, static_cast<uLong>(data.size())})
+        for (int shift = 0; shift < 32; shift += 8)
+            out += static_cast<char>((value >> shift) & 0xff);
+    return out;
+}
+
 std::string base64Encode(std::string_view data) {
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
     int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
@@ -277,6 +294,18 @@ XarImage buildXar(const XarSpec& spec) {
     }
     out += spec.trailer;
     return image;
+}
+
+void overwriteEntryInPlace(const std::filesystem::path& path, const XarImage& image,
+                           std::size_t index, std::string_view stored,
+                           std::string_view replacement) {
+    const std::size_t at = image.entryOffsets.at(index);
+    std::string file = readFile(path);
+    if (replacement.size() != stored.size() || at > file.size() ||
+        file.compare(at, stored.size(), stored) != 0)
+        throw std::invalid_argument("the archive does not hold those bytes there");
+    file.replace(at, replacement.size(), replacement);
+    writeFile(path, file);
 }
 
 XarImage writeXar(const std::filesystem::path& path, const XarSpec& spec) {

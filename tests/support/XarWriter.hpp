@@ -101,9 +101,20 @@ XarImage buildXar(const XarSpec& spec);
 // Builds and writes the archive, creating parent folders; returns the image.
 XarImage writeXar(const std::filesystem::path& path, const XarSpec& spec);
 
+// Replaces the heap bytes of entry `index` (of the spec's `entries`), which must be `stored`, with
+// `replacement` of the same length in a written archive, leaving the table of contents and its
+// signature as they were: a package changed in place after it was signed. Throws
+// std::invalid_argument when the file does not hold `stored` there or the lengths differ.
+void overwriteEntryInPlace(const std::filesystem::path& path, const XarImage& image,
+                           std::size_t index, std::string_view stored,
+                           std::string_view replacement);
+
 // Compression helpers shared with other fixture builders.
 std::string zlibCompress(std::string_view data);
 std::string gzipCompress(std::string_view data);
+// A gzip stream of `data` exactly `length` bytes long: the header names a file whose name pads
+// it out. Throws std::invalid_argument when the stream alone is longer.
+std::string gzipOfLength(std::string_view data, std::size_t length);
 std::string base64Encode(std::string_view data);
 
 } // namespace bramlet::test
