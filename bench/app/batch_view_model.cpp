@@ -3,7 +3,8 @@
 // a 100-package preview streams its log and result into the view model, and while a run
 // streams 10,000 runner events and its end. The peer is a bare receiver of the same posted
 // stream that only stores what arrives, so the ratio is the view model's own cost. Rounds are
-// interleaved; the figures are the medians of five rounds (goal: ours <= 16 ms).
+// interleaved; the figures are the medians of five rounds (goal: ours <= 16 ms). The main
+// thread's total time in the run's steps is printed beside it, ours against the peer's.
 #include "app/models/QtMainThreadPoster.hpp"
 #include "app/models/SystemClock.hpp"
 #include "app/models/ThreadWorker.hpp"
@@ -34,6 +35,22 @@ constexpr int packageCount = 100;
 constexpr int linesPerPackage = 15;
 constexpr int eventCount = 10000;
 constexpr int rounds = 5;
+
+// The program's poster, adding up the time the main thread spends in the posted steps.
+class TimingPoster final : public MainThreadPoster {
+public:
+    void post(std::function<void()> step) override {
+        inner_.post([this, step = std::move(step)] {
+            const auto start = Clock::now();
+            step();
+            busy += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        });
+    }
+    double busy = 0; // milliseconds; touched on the main thread only
+
+private:
+    QtMainThreadPoster inner_;
+};
 
 // Runs the event loop until `done` holds and returns the longest time, in milliseconds, between
 // two turns of it.
@@ -139,9 +156,10 @@ Workload makeWorkload() {
 struct Stalls {
     double preview = 0;
     double run = 0;
+    double runBusy = 0; // main-thread time in the run's steps
 };
 
-Stalls viewModelRound(const Workload& work, const AppServices& services) {
+Stalls viewModelRound(const Workload& work, const AppServices& services, TimingPoster& poster) {
     auto coordinator = std::make_shared<test::FakeBatchCoordinator>();
     coordinator->events = work.events;
     const PreviewBuilder builder = [&work](const auto&, const auto&, const auto&, auto&,
@@ -159,8 +177,10 @@ Stalls viewModelRound(const Workload& work, const AppServices& services) {
         std::fprintf(stderr, "the preview cannot be installed\n");
         std::exit(1);
     }
+    const double busyBefore = poster.busy;
     model.startInstall();
     stalls.run = longestStallWhile([&] { return !model.isInstalling(); });
+    stalls.runBusy = poster.busy - busyBefore;
     if (!model.postInstallSummary() || model.postInstallSummary()->completedCount != packageCount) {
         std::fprintf(stderr, "the run did not complete\n");
         std::exit(1);
@@ -176,9 +196,10 @@ public:
     bool ended = false;
 };
 
-Stalls peerRound(const Workload& work, MainThreadPoster& mainThread) {
+Stalls peerRound(const Workload& work, TimingPoster& mainThread) {
     Stalls stalls;
     for (const bool run : {false, true}) {
+        const double busyBefore = mainThread.busy;
         BareReceiver receiver;
         const QPointer<BareReceiver> guard(&receiver);
         std::thread sender([&] {
@@ -215,6 +236,9 @@ Stalls peerRound(const Workload& work, MainThreadPoster& mainThread) {
         const double stall = longestStallWhile([&] { return receiver.ended; });
         sender.join();
         (run ? stalls.run : stalls.preview) = stall;
+        if (run) {
+            stalls.runBusy = mainThread.busy - busyBefore;
+        }
     }
     return stalls;
 }
@@ -228,7 +252,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QtMainThreadPoster mainThread;
+    TimingPoster mainThread;
     ThreadWorkerFactory workers;
     SystemClock clock;
     test::FakeAlerts alerts;
@@ -238,23 +262,27 @@ int main(int argc, char** argv) {
     const AppServices services{mainThread, workers, clock, alerts, panels, clipboard, workspace};
     const Workload work = makeWorkload();
 
-    std::vector<double> oursPreview, oursRun, peerPreview, peerRun;
+    std::vector<double> oursPreview, oursRun, peerPreview, peerRun, oursBusy, peerBusy;
     for (int round = 0; round < rounds; ++round) {
-        const Stalls ours = viewModelRound(work, services);
+        const Stalls ours = viewModelRound(work, services, mainThread);
         const Stalls peer = peerRound(work, mainThread);
         oursPreview.push_back(ours.preview);
         oursRun.push_back(ours.run);
         peerPreview.push_back(peer.preview);
         peerRun.push_back(peer.run);
+        oursBusy.push_back(ours.runBusy);
+        peerBusy.push_back(peer.runBusy);
     }
     const auto print = [](const char* what, const std::vector<double>& ours,
-                          const std::vector<double>& peer) {
+                          const std::vector<double>& peer, const char* goal) {
         const double a = median(ours);
         const double b = median(peer);
-        std::printf("%-44s ours %7.2f ms  peer %7.2f ms  ratio %5.2f  (goal: ours <= 16 ms)\n",
-                    what, a, b, b > 0 ? a / b : 0.0);
+        std::printf("%-46s ours %7.2f ms  peer %7.2f ms  ratio %5.2f%s\n", what, a, b,
+                    b > 0 ? a / b : 0.0, goal);
     };
-    print("longest stall, 100-package preview streaming", oursPreview, peerPreview);
-    print("longest stall, 10,000 runner events", oursRun, peerRun);
+    print("longest stall, 100-package preview streaming", oursPreview, peerPreview,
+          "  (goal: ours <= 16 ms)");
+    print("longest stall, 10,000 runner events", oursRun, peerRun, "  (goal: ours <= 16 ms)");
+    print("main-thread time, 10,000 runner events", oursBusy, peerBusy, "");
     return 0;
 }

@@ -317,6 +317,33 @@ TEST_F(BatchViewModelTest, TheEndIsAppliedOnceAndOnlyDuringARun) {
     EXPECT_EQ(model->liveLogLines(), lines);
 }
 
+// Whatever the coordinator throws, the run ends: the screen never stays in its installing state.
+TEST(BatchRunEnd, AnythingThrownByTheCoordinatorEndsTheRun) {
+    class Throwing final : public BatchRunCoordinator {
+    public:
+        std::int32_t runBatch(const std::vector<vessik::InstallPlan>&, std::int64_t,
+                              const EventCallback&) override {
+            throw 42;
+        }
+        void requestStop() override {}
+    };
+    FakeServices fakes;
+    auto previews = std::make_shared<FakePreviewBuilder>();
+    previews->willAnswer(FakePreviewBuilder::returning(previewOf({samplePlan("A")})));
+    BatchInstallerViewModel model(fakes.services(), previews->builder(),
+                                  std::make_shared<Throwing>());
+    model.addInputs({fileUrl("/in/A.pkg")}, false);
+    fakes.workers.runAll("scan");
+    fakes.mainThread.runAll();
+    model.startInstall();
+    fakes.workers.runAll("install");
+    fakes.mainThread.runAll();
+    EXPECT_FALSE(model.isInstalling());
+    ASSERT_TRUE(model.postInstallSummary());
+    EXPECT_EQ(model.postInstallSummary()->errorMessage, "Installation failed.");
+    EXPECT_EQ(model.liveLogLines().back(), "Incomplete \u2014 Installation failed.");
+}
+
 // The report, exported through the save panel.
 class ExportReport : public BatchViewModelTest {
 protected:

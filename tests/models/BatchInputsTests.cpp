@@ -210,6 +210,17 @@ TEST_F(BatchViewModelTest, AFailedScanShowsItsErrorAndDropsItsClosedSession) {
     EXPECT_EQ(paths(model->selectedInputURLs()), std::vector<std::string>{"/in/A.pkg"});
 }
 
+TEST_F(BatchViewModelTest, AScanThatThrowsAnythingElseFailsWithAPlainSentence) {
+    previews->willAnswer([](vessik::ArchiveSession&,
+                            const FakePreviewBuilder::Log&) -> vessik::BatchPreview { throw 42; });
+    model->addInputs({fileUrl("/in/A.pkg")}, false);
+    runScan();
+    EXPECT_EQ(model->scanError(), "The scan failed.");
+    EXPECT_FALSE(model->isScanning());
+    EXPECT_FALSE(model->hasActiveSession());
+    EXPECT_FALSE(fs::exists(previews->calls().back().folder));
+}
+
 // Two rescans in quick succession: the first scan's session goes to the closer at once, the
 // second scan waits in the same serial worker, and only the second reaches the screen.
 TEST_F(BatchViewModelTest, OnlyTheNewestScanReachesTheScreenAndEachOldSessionIsClosedOnce) {

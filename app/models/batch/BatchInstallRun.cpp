@@ -77,6 +77,13 @@ void BatchInstallerViewModel::startInstall() {
                     self->finishInstallWithError(message);
                 }
             });
+        } catch (...) {
+            // Never left without an end: the screen would stay in its installing state.
+            mainThread.post([current, self] {
+                if (current()) {
+                    self->finishInstallWithError("Installation failed.");
+                }
+            });
         }
     });
 }

@@ -242,6 +242,7 @@ void BatchInstallerViewModel::rescan() {
                     }
                 });
             };
+            std::optional<std::string> failure;
             try {
                 auto result = std::make_shared<const vessik::BatchPreview>(
                     build(inputs, allowNames, formats, *session, log));
@@ -251,8 +252,13 @@ void BatchInstallerViewModel::rescan() {
                     }
                 });
             } catch (const std::exception& error) {
+                failure = error.what();
+            } catch (...) {
+                failure = "The scan failed.";
+            }
+            if (failure) {
                 session->close();
-                mainThread.post([self, identity, message = std::string(error.what())]() mutable {
+                mainThread.post([self, identity, message = std::move(*failure)]() mutable {
                     if (self) {
                         self->applyScanFailure(identity, std::move(message));
                     }
