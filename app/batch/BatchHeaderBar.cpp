@@ -49,7 +49,8 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
 
-    addButton_ = new QPushButton(this);
+    addButton_ = new CompactButton(this);
+    addButton_->setFont(TextStyles::font(TextStyle::callout));
     addButton_->setObjectName("addInputsButton");
     connect(addButton_, &QPushButton::clicked, this, [this] { model_.chooseInputs(); });
     row->addWidget(addButton_);
@@ -67,9 +68,11 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
     connect(clearButton_, &QToolButton::clicked, this, [this] { model_.clearInputs(); });
     row->addWidget(clearButton_);
 
-    dropHint_ = ScreenParts::label(
-        screenText("Drop installers, plugins, or folders anywhere in this window"),
-        TextStyle::callout, Tint::secondary, std::nullopt, this);
+    dropHint_ = new ElidedLabel(Qt::ElideRight, this);
+    dropHint_->setFont(TextStyles::font(TextStyle::callout));
+    ScreenParts::setTint(dropHint_, Tint::secondary);
+    dropHint_->setFullText(
+        screenText("Drop installers, plugins, or folders anywhere in this window"));
     dropHint_->setObjectName("dropHint");
     row->addWidget(dropHint_);
 
@@ -77,33 +80,36 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
 
     skipUpToDate_ = new QCheckBox(screenText("Skip Up-to-Date"), this);
     skipUpToDate_->setObjectName("skipUpToDateToggle");
-    skipUpToDate_->setFont(TextStyles::font(TextStyle::callout));
+    skipUpToDate_->setFont(TextStyles::font(TextStyle::caption));
     connect(skipUpToDate_, &QCheckBox::toggled, this,
             [this](bool on) { model_.skipUpToDate.set(on); });
     row->addWidget(skipUpToDate_);
 
     skipFlagged_ = new QCheckBox(screenText("Skip Flagged"), this);
     skipFlagged_->setObjectName("skipFlaggedToggle");
-    skipFlagged_->setFont(TextStyles::font(TextStyle::callout));
+    skipFlagged_->setFont(TextStyles::font(TextStyle::caption));
     connect(skipFlagged_, &QCheckBox::toggled, this,
             [this](bool on) { model_.skipFlagged.set(on); });
     row->addWidget(skipFlagged_);
 
-    logButton_ = new QPushButton(screenText("Log"), this);
+    logButton_ = new CompactButton(screenText("Log"), this);
+    logButton_->setFont(TextStyles::font(TextStyle::callout));
     logButton_->setObjectName("logButton");
     Symbols::setSymbol(logButton_, "terminal", Theme::color(Tint::primary), buttonSymbolSize);
     connect(logButton_, &QPushButton::clicked, this,
             [this] { model_.showLogDrawer.set(!model_.showLogDrawer()); });
     row->addWidget(logButton_);
 
-    exportButton_ = new QPushButton(screenText("Export Report"), this);
+    exportButton_ = new CompactButton(screenText("Export Report"), this);
+    exportButton_->setFont(TextStyles::font(TextStyle::callout));
     exportButton_->setObjectName("exportReportButton");
     Symbols::setSymbol(exportButton_, "square.and.arrow.up", Theme::color(Tint::primary),
                        buttonSymbolSize);
     connect(exportButton_, &QPushButton::clicked, this, [this] { model_.exportReport(); });
     row->addWidget(exportButton_);
 
-    actionButton_ = new QPushButton(this);
+    actionButton_ = new CompactButton(this);
+    actionButton_->setFont(TextStyles::font(TextStyle::callout));
     actionButton_->setObjectName("actionButton");
     connect(actionButton_, &QPushButton::clicked, this, [this] {
         using HeaderBarPresenter::ActionKind;

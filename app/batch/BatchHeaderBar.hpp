@@ -31,7 +31,7 @@ private:
     ElidedLabel* summary_;
     QToolButton* rescanButton_;
     QToolButton* clearButton_;
-    QLabel* dropHint_;
+    ElidedLabel* dropHint_;
     QCheckBox* skipUpToDate_;
     QCheckBox* skipFlagged_;
     QPushButton* logButton_;

@@ -18,7 +18,7 @@ ConfirmationSheet::ConfirmationSheet(BatchInstallerViewModel& model, QWidget* pa
     setObjectName("confirmationSheet");
     setWindowModality(Qt::WindowModal);
     setWindowTitle(screenText("Install"));
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(14);

@@ -13,7 +13,7 @@ namespace bramlet {
 class ConfirmationSheet final : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int width = 480;
+    static constexpr int sheetWidth = 480;
 
     ConfirmationSheet(BatchInstallerViewModel& model, QWidget* parent);
     void refreshTitle();

@@ -31,7 +31,7 @@ QToolButton* captionButton(const char* name, const char* text, QWidget* parent) 
 LogDrawer::LogDrawer(BatchInstallerViewModel& model, Clipboard& clipboard, QWidget* parent)
     : QWidget(parent), model_(model), clipboard_(clipboard) {
     setObjectName("logDrawer");
-    setFixedHeight(height);
+    setFixedHeight(drawerHeight);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

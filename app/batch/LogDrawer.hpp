@@ -19,7 +19,7 @@ namespace bramlet {
 class LogDrawer final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int height = 190;
+    static constexpr int drawerHeight = 190;
 
     LogDrawer(BatchInstallerViewModel& model, Clipboard& clipboard, QWidget* parent);
     // Appends the lines not shown yet, or starts over when the log was emptied or replaced.

@@ -1,5 +1,6 @@
 #include "app/shell/ContentView.hpp"
 
+#include "app/batch/BatchInstallerView.hpp"
 #include "app/models/ScreenText.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/TextStyle.hpp"
@@ -232,7 +233,7 @@ QWidget* ContentView::makeScreen(SidebarSection section) {
     case SidebarSection::installedPlugins:
         return placeholder(section, holder);
     case SidebarSection::batchInstaller:
-        return placeholder(section, holder);
+        return new BatchInstallerView(batchViewModel_, services_, holder);
     }
     return placeholder(SidebarSection::batchInstaller, holder);
 }

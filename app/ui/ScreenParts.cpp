@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 
 namespace bramlet {
 
@@ -120,7 +121,7 @@ QSize ElidedLabel::sizeHint() const {
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics metrics(font());
-    return {std::min(metrics.horizontalAdvance(fullText_) + 2, 4 * metrics.height()),
+    return {std::min(metrics.horizontalAdvance(fullText_) + 2, 3 * metrics.height()),
             metrics.height()};
 }
 
@@ -133,6 +134,17 @@ void ElidedLabel::elide() {
     QString shown = fullText_;
     shown.replace(u'\n', u' ');
     QLabel::setText(QFontMetrics(font()).elidedText(shown, mode_, std::max(0, width() - 2)));
+}
+
+QSize CompactButton::sizeHint() const {
+    const QSize natural = QPushButton::sizeHint();
+    const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this) +
+                       style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    int width = fontMetrics().size(Qt::TextShowMnemonic, text()).width() + 2 * margin + 4;
+    if (!icon().isNull()) {
+        width += iconSize().width() + 4;
+    }
+    return {std::min(natural.width(), width), natural.height()};
 }
 
 namespace ScreenParts {

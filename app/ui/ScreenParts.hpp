@@ -13,12 +13,12 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 
 #include <optional>
 
 class QLayout;
-class QPushButton;
 
 namespace bramlet {
 
@@ -87,6 +87,16 @@ private:
 
     Qt::TextElideMode mode_;
     QString fullText_;
+};
+
+// A push button as wide as its title and symbol need, without the style's minimum width for
+// titled buttons, so a row of them fits a narrow window as the Mac's smaller controls do.
+class CompactButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
 namespace ScreenParts {

@@ -1,6 +1,7 @@
 // The batch screen before a run: empty, scanning, a failed scan and a preview that needs
 // attention, with the formats bar.
 #include "app/batch/InstallQueue.hpp"
+#include "app/shell/ContentView.hpp"
 #include "app/ui/StatusBadges.hpp"
 
 #include "tests/ui/BatchScreenFixture.hpp"
@@ -269,6 +270,14 @@ TEST_F(BatchScreenTest, FormatsBarSelectAllAndTheWarningWhenNoneIsOn) {
     EXPECT_EQ(previews->calls().size(), scansBefore + 1);
     EXPECT_FALSE(shows("selectAllFormatsButton"));
     EXPECT_FALSE(shows("noFormatsWarning"));
+}
+
+TEST_F(BatchScreenTest, APreviewFitsTheDetailColumnOfTheSmallestMainWindow) {
+    scanTo(attentionPreview(), {},
+           {"/Users/me/Downloads/Synth Bundle.dmg", "/Users/me/Downloads/Drum Machine.component"});
+    ASSERT_TRUE(shows("skipFlaggedToggle"));
+    EXPECT_LE(view->minimumSizeHint().width(),
+              ContentView::minimumContentSize.width() - ContentView::sidebarIdealWidth - 1);
 }
 
 TEST_F(BatchScreenTest, ALogLineLeavesThePlanRowsInPlace) {
