@@ -317,6 +317,32 @@ TEST_F(BatchViewModelTest, TheEndIsAppliedOnceAndOnlyDuringARun) {
     EXPECT_EQ(model->liveLogLines(), lines);
 }
 
+// After a run the preview and summary stay with no session; each input operation leaves it.
+TEST_F(BatchViewModelTest, AfterARunEachInputOperationStartsAfresh) {
+    coordinator->events = {started(A, 1), succeeded(A, 1), completed(0, std::vector{A})};
+    startRun({samplePlan("A")});
+    finishRun();
+    ASSERT_TRUE(model->postInstallSummary());
+    EXPECT_NE(model->preview(), nullptr);
+    EXPECT_FALSE(model->hasActiveSession());
+    EXPECT_FALSE(model->canInstall());
+
+    model->rescan();
+    EXPECT_TRUE(model->isScanning());
+    EXPECT_EQ(model->postInstallSummary(), std::nullopt);
+    EXPECT_EQ(model->preview(), nullptr);
+    EXPECT_TRUE(model->planStates().empty());
+    EXPECT_TRUE(model->liveLogLines().empty());
+    previews->willAnswer(FakePreviewBuilder::returning(previewOf({samplePlan("A")})));
+    runScan();
+    EXPECT_TRUE(model->canInstall()); // installing again needs this new scan
+
+    model->clearInputs();
+    EXPECT_EQ(model->preview(), nullptr);
+    EXPECT_FALSE(model->hasActiveSession());
+    EXPECT_TRUE(model->selectedInputURLs().empty());
+}
+
 // Whatever the coordinator throws, the run ends: the screen never stays in its installing state.
 TEST(BatchRunEnd, AnythingThrownByTheCoordinatorEndsTheRun) {
     class Throwing final : public BatchRunCoordinator {
