@@ -79,34 +79,25 @@ private:
     fs::path path_;
 };
 
+// The text after the last "/" (none: all of it); "" for a path that ends in "/".
+std::string_view lastName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 // Every way out of the plug-in folder (a "..", a "." or empty piece, a NUL that cuts a name
-// short where a tool reads it) is closed before any name of the plan is used.
+// short where a tool reads it) is closed before any name of the plan is used. The destination
+// may lie in a subfolder: an installed copy can sit in a vendor's folder.
 void requirePlainPlan(const vessik::InstallPlan& plan, const vessik::BundleTarget& target) {
-    const std::string_view extension = vessik::bundleExtension(target.format);
     const std::string folder = vessik::systemFolder(target.format).string();
-    const auto lastName = [](std::string_view path) {
-        const auto slash = path.rfind('/');
-        return slash == std::string_view::npos ? path : path.substr(slash + 1);
-    };
-    bool plain = !vessik::PathText::hasControlByte(plan.packagePath) &&
-                 !vessik::PathText::hasControlByte(target.path) &&
-                 isPlainBundleName(lastName(plan.packagePath), target.format) &&
-                 target.path.starts_with(folder + "/");
-    if (plain) {
-        // The destination's own name and any folders between it and the plug-in folder (an
-        // installed copy can lie in a vendor's subfolder).
-        std::string_view below = std::string_view(target.path).substr(folder.size() + 1);
-        for (auto slash = below.find('/'); plain && slash != std::string_view::npos;
-             slash = below.find('/')) {
-            plain = isPlainName(below.substr(0, slash));
-            below.remove_prefix(slash + 1);
-        }
-        plain = plain && isPlainBundleName(below, target.format);
-    }
+    const bool plain = !vessik::PathText::hasControlByte(plan.packagePath) &&
+                       isPlainBundleName(lastName(plan.packagePath), target.format) &&
+                       vessik::PathText::isPlainPathBelow(target.path, folder) &&
+                       isPlainBundleName(lastName(target.path), target.format);
     if (!plain) {
         throw PluginProblem("The plan for " + plan.label + " does not name a plain " +
-                            std::string(extension) + " bundle in " + folder + "." +
-                            nothingReplaced);
+                            std::string(vessik::bundleExtension(target.format)) + " bundle in " +
+                            folder + "." + nothingReplaced);
     }
 }
 
@@ -114,7 +105,8 @@ void requirePlainPlan(const vessik::InstallPlan& plan, const vessik::BundleTarge
 fs::path stagedBundlePath(const fs::path& staging, const fs::path& destination,
                           const vessik::InstallPlan& plan) {
     const fs::path staged = staging / destination.filename();
-    if (staged.parent_path() != staging || !isPlainName(staged.filename().string())) {
+    if (staged.parent_path() != staging ||
+        !vessik::PathText::isPlainName(staged.filename().string())) {
         throw PluginProblem("The plan for " + plan.label + " does not name a plain bundle." +
                             nothingReplaced);
     }
@@ -237,24 +229,11 @@ bool installLooseBundle(const vessik::InstallPlan& plan, std::string_view backup
                         " into place.");
 }
 
-bool isPlainName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find('/') == std::string_view::npos && !vessik::PathText::hasControlByte(name);
-}
-
 bool isPlainBundleName(std::string_view name, vessik::PlugInFormat format) {
     const std::string_view extension = vessik::bundleExtension(format);
-    if (!isPlainName(name) || name.size() <= extension.size()) {
-        return false;
-    }
-    const std::string_view ending = name.substr(name.size() - extension.size());
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        const auto c = static_cast<unsigned char>(ending[i]);
-        if (static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != extension[i]) {
-            return false;
-        }
-    }
-    return true;
+    return vessik::PathText::isPlainName(name) && name.size() > extension.size() &&
+           vessik::PathText::equalIgnoringASCIICase(name.substr(name.size() - extension.size()),
+                                                    extension);
 }
 
 bool isPlainTeamID(std::string_view teamID) {

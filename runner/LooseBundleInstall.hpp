@@ -29,8 +29,6 @@ void verifyDestinationUnchanged(const std::filesystem::path& destination,
                                 const std::filesystem::path& parent,
                                 const vessik::LooseBundleApproval& approval);
 
-// One entry name of a folder: not empty, "." or "..", and without "/" or a control byte.
-bool isPlainName(std::string_view name);
 // A plain name ending in the format's bundle extension (letter case ignored), with a name
 // before it.
 bool isPlainBundleName(std::string_view name, vessik::PlugInFormat format);

@@ -32,4 +32,38 @@ bool hasControlByte(std::string_view text) {
     return false;
 }
 
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && !hasControlByte(name);
+}
+
+bool isPlainPathBelow(std::string_view path, std::string_view folder) {
+    if (folder.empty() || path.size() <= folder.size() + 1 || path[folder.size()] != '/' ||
+        !equalIgnoringASCIICase(path.substr(0, folder.size()), folder)) {
+        return false;
+    }
+    std::string_view below = path.substr(folder.size() + 1);
+    for (std::size_t slash = below.find('/'); slash != std::string_view::npos;
+         slash = below.find('/')) {
+        if (!isPlainName(below.substr(0, slash))) {
+            return false;
+        }
+        below.remove_prefix(slash + 1);
+    }
+    return isPlainName(below);
+}
+
+bool equalIgnoringASCIICase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace vessik::PathText

@@ -14,4 +14,13 @@ std::string_view pathExtension(std::string_view path);
 // by every C string it passes through, or breaks the lines it is shown in.
 bool hasControlByte(std::string_view text);
 
+// One entry name of a folder, the only kind root joins to a folder it trusts: not empty, "."
+// or "..", and without "/" or a control byte.
+bool isPlainName(std::string_view name);
+// Whether `path` is `folder` (its ASCII letter case ignored, as a Mac volume does) followed by
+// one or more plain names, each after one "/".
+bool isPlainPathBelow(std::string_view path, std::string_view folder);
+// Byte-wise equality with ASCII letters compared without regard to case.
+bool equalIgnoringASCIICase(std::string_view a, std::string_view b);
+
 } // namespace vessik::PathText

@@ -18,19 +18,6 @@ namespace {
 
 constexpr std::string_view versionCheckStep = "Check its version in your DAW or in Finder.";
 
-bool startsWithFolder(std::string_view path, std::string_view folder) {
-    if (path.size() <= folder.size() || path[folder.size()] != '/') {
-        return false;
-    }
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    for (std::size_t i = 0; i < folder.size(); ++i) {
-        if (lower(path[i]) != lower(folder[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Whether the name is a link; `missing` is set when nothing is there (nor below it, then).
 bool isLink(const fs::path& path, bool& missing) {
     struct stat info {};
@@ -41,30 +28,16 @@ bool isLink(const fs::path& path, bool& missing) {
     return S_ISLNK(info.st_mode);
 }
 
-bool isBelowFolder(std::string_view path, std::string_view folder) {
-    if (folder.empty() || folder.back() == '/' || !startsWithFolder(path, folder)) {
+// Below the folder by plain names, and no link from there down to the bundle's Info.plist.
+bool isBelowFolder(const std::string& path, const std::string& folder) {
+    if (!PathText::isPlainPathBelow(path, folder)) {
         return false;
     }
-    fs::path step{std::string(path.substr(0, folder.size()))};
-    std::string_view below = path.substr(folder.size() + 1);
+    fs::path step = path.substr(0, folder.size());
+    fs::path below = fs::path(path.substr(folder.size() + 1)) / "Contents" / "Info.plist";
     bool missing = false;
-    while (true) {
-        const std::size_t slash = below.find('/');
-        const std::string_view piece = below.substr(0, slash);
-        if (piece.empty() || piece == "." || piece == "..") {
-            return false;
-        }
-        step /= std::string(piece);
-        if (!missing && isLink(step, missing)) {
-            return false;
-        }
-        if (slash == std::string_view::npos) {
-            break;
-        }
-        below.remove_prefix(slash + 1);
-    }
-    for (const char* inside : {"Contents", "Info.plist"}) {
-        step /= inside;
+    for (const fs::path& piece : below) {
+        step /= piece;
         if (!missing && isLink(step, missing)) {
             return false;
         }
@@ -75,9 +48,6 @@ bool isBelowFolder(std::string_view path, std::string_view folder) {
 } // namespace
 
 bool isVerifiablePath(const std::string& path, const std::vector<fs::path>& plugInFolders) {
-    if (PathText::hasControlByte(path)) {
-        return false;
-    }
     for (const fs::path& folder : plugInFolders) {
         if (isBelowFolder(path, folder.string())) {
             return true;

@@ -110,4 +110,28 @@ TEST(PathText, LastComponentAndExtensionIgnoreTrailingSlashes) {
     EXPECT_EQ(PathText::pathExtension("/"), "");
 }
 
+TEST(PathText, PlainPathsBelowAFolder) {
+    const struct {
+        std::string_view path;
+        bool plain;
+    } rows[] = {
+        {"/L/VST3/Synth.vst3", true},
+        {"/L/VST3/Vendor/Synth.vst3", true},
+        {"/l/vst3/Synth.vst3", true},
+        {"/L/VST3", false},
+        {"/L/VST3/", false},
+        {"/L/VST3x/Synth.vst3", false},
+        {"/L/VST3/..", false},
+        {"/L/VST3/../VST/Synth.vst", false},
+        {"/L/VST3/./Synth.vst3", false},
+        {"/L/VST3//Synth.vst3", false},
+        {"/L/VST3/Synth.vst3/", false},
+        {std::string_view("/L/VST3/..\0/Synth.vst3", 22), false}, // a NUL after ".."
+        {"/L/VST3/Sy\x7Fnth.vst3", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PathText::isPlainPathBelow(row.path, "/L/VST3"), row.plain) << row.path;
+    }
+}
+
 } // namespace
