@@ -19,6 +19,15 @@ namespace {
 constexpr std::size_t headerBytes = 28;
 constexpr std::uint64_t maxMetadataBytes = PluginConstants::maxMetadataBytes;
 constexpr std::uint64_t maxTotalMetadataBytes = 4 * maxMetadataBytes;
+// The nodes that the trees of one package's documents may have together, each document also
+// costing documentNodes for what it holds besides its nodes (some 6 KB). At a hundred to a few
+// hundred bytes a node, the trees stay a few tens of megabytes whatever the documents say; real
+// metadata has a few thousand nodes at most. The table of contents has a budget of its own.
+constexpr std::size_t maxMetadataNodes = 100000;
+constexpr std::size_t documentNodes = 64;
+// More entries than this can never all become documents: the one after the last that could
+// fails, so later ones are never reached.
+constexpr std::size_t maxReadableEntries = maxMetadataNodes / documentNodes + 1;
 
 [[noreturn]] void throwErrno(int error) {
     throw std::system_error(error, std::generic_category());
@@ -204,9 +213,12 @@ public:
     }
 
     void endElement() override {
-        if (captures(frames_.back().role))
+        const Frame ended = frames_.back();
+        if (captures(ended.role))
             captures_.pop_back();
         frames_.pop_back();
+        if (ended.role == Role::file)
+            settle(ended.entry);
     }
 
     // Text counts for every capturing element it lies in: a name's text includes the text of
@@ -222,6 +234,21 @@ public:
     }
 
 private:
+    // A finished entry that will never be read (not a metadata entry, no data, or beyond those
+    // that can be read) is dropped, so that a table of a million files holds none of them. Only
+    // the last entry can go: one that precedes a kept entry of a nested file stays, skipped later.
+    void settle(std::size_t index) {
+        const TocEntry& entry = entries[index];
+        const bool readable =
+            entry.hasData && (entry.name == "Distribution" || entry.name == "PackageInfo");
+        if (readable && readable_ < maxReadableEntries) {
+            ++readable_;
+            return;
+        }
+        if (index + 1 == entries.size())
+            entries.pop_back();
+    }
+
     enum class Role { other, file, name, data, length, offset };
     struct Frame {
         Role role = Role::other;
@@ -233,6 +260,7 @@ private:
     }
     std::vector<Frame> frames_;
     std::vector<Frame> captures_;
+    std::size_t readable_ = 0;
 };
 
 // The same entries from the tree, for a table of contents with a document type declaration.
@@ -262,9 +290,11 @@ std::vector<TocEntry> entriesFromTree(const XmlDocument& toc) {
 // document read here, and the tree costs several times the scan.
 std::vector<TocEntry> tocEntries(const std::string& xml) {
     TocScanner scanner;
-    if (streamXml(xml, scanner))
+    std::size_t budget = maxMetadataNodes;
+    if (streamXml(xml, scanner, &budget))
         return std::move(scanner.entries);
-    return entriesFromTree(XmlDocument::parse(xml));
+    budget = maxMetadataNodes;
+    return entriesFromTree(XmlDocument::parse(xml, &budget));
 }
 
 std::string decodeEntry(const TocEntry& entry, std::string raw) {
@@ -303,6 +333,7 @@ std::vector<XmlDocument> readPackageMetadata(const std::filesystem::path& packag
 
     const std::uint64_t heapStart = headerSize + tocLength;
     std::uint64_t decodedTotal = 0;
+    std::size_t nodeBudget = maxMetadataNodes;
     std::vector<XmlDocument> documents;
     for (const TocEntry& entry : entries) {
         if (entry.name != "Distribution" && entry.name != "PackageInfo")
@@ -324,9 +355,10 @@ std::vector<XmlDocument> readPackageMetadata(const std::filesystem::path& packag
             throw PluginProblem("Truncated metadata entry");
         std::string decoded = decodeEntry(entry, std::move(raw));
         decodedTotal += decoded.size();
-        if (decodedTotal > maxTotalMetadataBytes)
+        if (decodedTotal > maxTotalMetadataBytes || nodeBudget < documentNodes)
             throw PluginProblem("Too much package metadata");
-        documents.push_back(XmlDocument::parse(decoded));
+        nodeBudget -= documentNodes;
+        documents.push_back(XmlDocument::parse(decoded, &nodeBudget));
     }
     return documents;
 }

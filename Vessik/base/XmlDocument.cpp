@@ -1,5 +1,6 @@
 #include "Vessik/base/XmlDocument.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -185,27 +186,138 @@ void XmlDocument::Free::operator()(_xmlDoc* doc) const {
 
 XmlDocument::~XmlDocument() = default;
 
-// A declared entity is refused where it is declared, before any reference to it is read: one
-// small entity referenced many times expands to gigabytes (in attribute values while parsing, in
-// text when it is read), so package metadata never declares one. With no declaration a reference
-// is an error, or, below an external subset that is never loaded, a node without content.
-struct EntityRefusal {
+// Stops the parse with a message of its own, which the caller throws in place of the parser's.
+struct ParseStop {
     std::string message;
 
-    static void entityDeclared(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*,
-                               xmlChar*) {
-        auto* context = static_cast<xmlParserCtxtPtr>(ctx);
-        auto& self = *static_cast<EntityRefusal*>(context->_private);
-        if (self.message.empty()) {
+    void stop(xmlParserCtxtPtr context, const char* why) {
+        if (message.empty()) {
             const int line = context->input ? context->input->line : 0;
-            self.message = "Line " + std::to_string(line) +
-                           ": Entity declarations are not allowed in package metadata";
+            message = "Line " + std::to_string(line) + ": " + why;
         }
         xmlStopParser(context);
     }
 };
 
-XmlDocument XmlDocument::parse(std::string_view bytes) {
+// Takes one from the budget for every node a parse makes: an element, an attribute, a run of
+// text, a CDATA section, a comment, a processing instruction, an entity reference. A tree costs
+// about a hundred bytes and more per node whatever its text, so the budget is what bounds it.
+struct NodeCount {
+    std::size_t* budget = nullptr; // none: no limit
+    bool inText = false;           // the last node was text, which further text joins
+
+    void take(ParseStop& stop, xmlParserCtxtPtr context, std::size_t nodes) {
+        if (!budget)
+            return;
+        if (*budget < nodes) {
+            *budget = 0;
+            stop.stop(context, "Too much package metadata");
+            return;
+        }
+        *budget -= nodes;
+    }
+    void element(ParseStop& stop, xmlParserCtxtPtr context, int attributes) {
+        inText = false;
+        take(stop, context, 1 + static_cast<std::size_t>(std::max(attributes, 0)));
+    }
+    void text(ParseStop& stop, xmlParserCtxtPtr context) {
+        if (!inText)
+            take(stop, context, 1);
+        inText = true;
+    }
+    void other(ParseStop& stop, xmlParserCtxtPtr context) {
+        inText = false;
+        take(stop, context, 1);
+    }
+};
+
+// The tree parse: libxml2's own tree builder, with every callback that makes a node counted
+// first, and entity declarations refused where they are declared, before any reference to one is
+// read: one small entity referenced many times expands to gigabytes (in attribute values while
+// parsing, in text when it is read), so package metadata never declares one. With no declaration
+// a reference is an error, or, below an external subset that is never loaded, a node without
+// content.
+struct TreeParse {
+    ParseStop stop;
+    NodeCount count;
+    xmlSAXHandler builder{}; // the tree builder's callbacks
+
+    static TreeParse& of(void* ctx) {
+        return *static_cast<TreeParse*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+    static xmlParserCtxtPtr context(void* ctx) { return static_cast<xmlParserCtxtPtr>(ctx); }
+
+    static void entityDeclared(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                               xmlChar*) {
+        of(ctx).stop.stop(context(ctx), "Entity declarations are not allowed in package metadata");
+    }
+    static void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix,
+                             const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                             int attributeCount, int defaulted, const xmlChar** attributes) {
+        TreeParse& self = of(ctx);
+        self.count.element(self.stop, context(ctx), attributeCount);
+        if (!context(ctx)->disableSAX)
+            self.builder.startElementNs(ctx, localName, prefix, uri, namespaceCount, namespaces,
+                                        attributeCount, defaulted, attributes);
+    }
+    static void endElement(void* ctx, const xmlChar* localName, const xmlChar* prefix,
+                           const xmlChar* uri) {
+        TreeParse& self = of(ctx);
+        self.count.inText = false;
+        self.builder.endElementNs(ctx, localName, prefix, uri);
+    }
+    static void characters(void* ctx, const xmlChar* text, int length) {
+        TreeParse& self = of(ctx);
+        self.count.text(self.stop, context(ctx));
+        if (!context(ctx)->disableSAX)
+            self.builder.characters(ctx, text, length);
+    }
+    static void whitespace(void* ctx, const xmlChar* text, int length) {
+        TreeParse& self = of(ctx);
+        self.count.text(self.stop, context(ctx));
+        if (!context(ctx)->disableSAX)
+            self.builder.ignorableWhitespace(ctx, text, length);
+    }
+    static void cdata(void* ctx, const xmlChar* text, int length) {
+        TreeParse& self = of(ctx);
+        self.count.other(self.stop, context(ctx));
+        if (!context(ctx)->disableSAX)
+            self.builder.cdataBlock(ctx, text, length);
+    }
+    static void comment(void* ctx, const xmlChar* text) {
+        TreeParse& self = of(ctx);
+        self.count.other(self.stop, context(ctx));
+        if (!context(ctx)->disableSAX)
+            self.builder.comment(ctx, text);
+    }
+    static void instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+        TreeParse& self = of(ctx);
+        self.count.other(self.stop, context(ctx));
+        if (!context(ctx)->disableSAX)
+            self.builder.processingInstruction(ctx, target, data);
+    }
+    static void reference(void* ctx, const xmlChar* name) {
+        TreeParse& self = of(ctx);
+        self.count.other(self.stop, context(ctx));
+        if (!context(ctx)->disableSAX)
+            self.builder.reference(ctx, name);
+    }
+
+    void install(xmlSAXHandler& sax) {
+        builder = sax;
+        sax.entityDecl = &entityDeclared;
+        sax.startElementNs = &startElement;
+        sax.endElementNs = &endElement;
+        sax.characters = &characters;
+        sax.ignorableWhitespace = &whitespace;
+        sax.cdataBlock = &cdata;
+        sax.comment = &comment;
+        sax.processingInstruction = &instruction;
+        sax.reference = &reference;
+    }
+};
+
+XmlDocument XmlDocument::parse(std::string_view bytes, std::size_t* nodeBudget) {
     initializeOnce();
     if (bytes.empty())
         throw XmlParseError("Line 1: Document is empty");
@@ -221,14 +333,15 @@ XmlDocument XmlDocument::parse(std::string_view bytes) {
         });
     if (!context)
         throw XmlParseError("Out of memory");
-    EntityRefusal refusal;
-    context->_private = &refusal;
-    context->sax->entityDecl = &EntityRefusal::entityDeclared;
     xmlCtxtUseOptions(context.get(), parseOptions);
+    TreeParse parse;
+    parse.count.budget = nodeBudget;
+    parse.install(*context->sax);
+    context->_private = &parse;
     xmlParseDocument(context.get());
     XmlDocument document(std::exchange(context->myDoc, nullptr));
-    if (!refusal.message.empty())
-        throw XmlParseError(refusal.message);
+    if (!parse.stop.message.empty())
+        throw XmlParseError(parse.stop.message);
     if (document.doc_ && context->wellFormed && xmlDocGetRootElement(document.doc_.get()))
         return document;
     std::string message = capture.firstError();
@@ -274,6 +387,8 @@ struct XmlStreamParser {
     xmlParserCtxtPtr context = nullptr;
     bool hasDoctype = false;
     std::string nameBuffer;
+    ParseStop stop;
+    NodeCount count; // the nodes the tree of the same document would have
 
     static XmlStreamParser& of(void* ctx) {
         return *static_cast<XmlStreamParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
@@ -289,6 +404,9 @@ struct XmlStreamParser {
                              const xmlChar* uri, int, const xmlChar**, int attributeCount,
                              int defaulted, const xmlChar** attributes) {
         XmlStreamParser& self = of(ctx);
+        self.count.element(self.stop, self.context, attributeCount);
+        if (self.context->disableSAX)
+            return;
         std::string_view name(reinterpret_cast<const char*>(localName));
         if (prefix) {
             self.nameBuffer = toString(prefix) + ":" + std::string(name);
@@ -301,16 +419,41 @@ struct XmlStreamParser {
     }
 
     static void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        of(ctx).handler.endElement();
+        XmlStreamParser& self = of(ctx);
+        self.count.inText = false;
+        self.handler.endElement();
     }
 
     static void characters(void* ctx, const xmlChar* text, int length) {
-        of(ctx).handler.text(std::string_view(reinterpret_cast<const char*>(text),
-                                              static_cast<std::size_t>(length)));
+        XmlStreamParser& self = of(ctx);
+        self.count.text(self.stop, self.context);
+        self.deliver(text, length);
+    }
+
+    static void cdata(void* ctx, const xmlChar* text, int length) {
+        XmlStreamParser& self = of(ctx);
+        self.count.other(self.stop, self.context);
+        self.deliver(text, length);
+    }
+
+    static void comment(void* ctx, const xmlChar*) {
+        XmlStreamParser& self = of(ctx);
+        self.count.other(self.stop, self.context);
+    }
+
+    static void instruction(void* ctx, const xmlChar*, const xmlChar*) {
+        XmlStreamParser& self = of(ctx);
+        self.count.other(self.stop, self.context);
+    }
+
+    void deliver(const xmlChar* text, int length) {
+        if (!context->disableSAX)
+            handler.text(std::string_view(reinterpret_cast<const char*>(text),
+                                          static_cast<std::size_t>(length)));
     }
 };
 
-bool streamXml(std::string_view bytes, XmlStreamHandler& handler) {
+bool streamXml(std::string_view bytes, XmlStreamHandler& handler, std::size_t* nodeBudget) {
     initializeOnce();
     if (bytes.empty())
         throw XmlParseError("Line 1: Document is empty");
@@ -328,7 +471,9 @@ bool streamXml(std::string_view bytes, XmlStreamHandler& handler) {
     sax.characters = &XmlStreamParser::characters;
     // Whitespace is text like any other, as in the tree form.
     sax.ignorableWhitespace = &XmlStreamParser::characters;
-    sax.cdataBlock = &XmlStreamParser::characters;
+    sax.cdataBlock = &XmlStreamParser::cdata;
+    sax.comment = &XmlStreamParser::comment;
+    sax.processingInstruction = &XmlStreamParser::instruction;
 
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
         xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())),
@@ -341,6 +486,7 @@ bool streamXml(std::string_view bytes, XmlStreamHandler& handler) {
     if (!context)
         throw XmlParseError("Out of memory");
     XmlStreamParser parser{handler, context.get()};
+    parser.count.budget = nodeBudget;
     xmlFree(context->sax);
     context->sax = &sax;
     context->_private = &parser;
@@ -348,6 +494,8 @@ bool streamXml(std::string_view bytes, XmlStreamHandler& handler) {
     xmlParseDocument(context.get());
     if (parser.hasDoctype)
         return false;
+    if (!parser.stop.message.empty())
+        throw XmlParseError(parser.stop.message);
     if (context->wellFormed)
         return true;
     std::string message = capture.firstError();

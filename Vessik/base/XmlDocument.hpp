@@ -8,6 +8,7 @@
 // (moving the document keeps it valid).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -53,8 +54,11 @@ private:
 
 class XmlDocument {
 public:
-    // Throws XmlParseError.
-    static XmlDocument parse(std::string_view bytes);
+    // Throws XmlParseError. With a budget, every node the tree gets (an element, an attribute, a
+    // run of text, a CDATA section, a comment, a processing instruction, an entity reference)
+    // takes one from it, and a document that needs more than is left is refused with "Line <n>:
+    // Too much package metadata".
+    static XmlDocument parse(std::string_view bytes, std::size_t* nodeBudget = nullptr);
 
     XmlDocument(XmlDocument&&) noexcept = default;
     XmlDocument& operator=(XmlDocument&&) noexcept = default;
@@ -97,9 +101,10 @@ public:
     virtual void text(std::string_view characters) = 0;
 };
 
-// Parses with the same safety and error reporting as XmlDocument::parse (throws XmlParseError).
-// Returns false, having stopped early, when the document has a document type declaration: its
-// entities and attribute defaults are only expanded faithfully by XmlDocument::parse.
-bool streamXml(std::string_view bytes, XmlStreamHandler& handler);
+// Parses with the same safety, error reporting and node budget as XmlDocument::parse (throws
+// XmlParseError), counting the nodes its tree would have. Returns false, having stopped early,
+// when the document has a document type declaration, which only XmlDocument::parse judges.
+bool streamXml(std::string_view bytes, XmlStreamHandler& handler,
+               std::size_t* nodeBudget = nullptr);
 
 } // namespace vessik

@@ -391,6 +391,63 @@ TEST_F(XARReaderTest, EntitiesAreNeverExpandedAndTheReadStaysSmall) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// Without entities a document still costs its nodes: a tree takes a hundred bytes and more for
+// each, so the nodes of one package's documents together, each document counting for some more,
+// are bounded. Each case is a few KB of compressed metadata that the trees would make hundreds of
+// megabytes of.
+TEST_F(XARReaderTest, TheNodesOfAPackagesDocumentsAreBounded) {
+    std::string elements;
+    for (int i = 0; i < 1000000; ++i)
+        elements += "<a/>";
+    std::string files;
+    for (int i = 0; i < 1000000; ++i)
+        files += "<file/>";
+    XarSpec manyElements = oneEntry(
+        {.path = "Synth.pkg/PackageInfo", .content = "<pkg-info>" + elements + "</pkg-info>"});
+    XarSpec manyFiles = distributionOnly();
+    manyFiles.tocExtra = files;
+    XarSpec manyFilesTree = manyFiles;
+    manyFilesTree.tocPrologue = "<!DOCTYPE xar>\n";
+    // 1,600 small documents, all read from the same heap bytes.
+    XarSpec manyDocuments = distributionOnly();
+    manyDocuments.editToc = [](std::string xml) {
+        const std::size_t start = xml.find("<file id=\"1\">");
+        const std::size_t end = xml.find("</file>", start) + 7;
+        const std::string entry = xml.substr(start, end - start);
+        std::string copies;
+        for (int i = 0; i < 1600; ++i)
+            copies += entry;
+        return xml.replace(start, end - start, copies);
+    };
+    const std::pair<const char*, XarSpec*> cases[] = {
+        {"a million elements in one document", &manyElements},
+        {"a million files in the table of contents", &manyFiles},
+        {"the same, read as a tree", &manyFilesTree},
+        {"1,600 documents", &manyDocuments},
+    };
+    for (const auto& [label, spec] : cases) {
+        const fs::path file = write(*spec);
+        ASSERT_LT(fs::file_size(file), 100000u) << label;
+        const MeasuredRead measured = readInChild(file);
+        EXPECT_NE(measured.error.find("Too much package metadata"), std::string::npos)
+            << label << ": " << measured.error;
+        EXPECT_LT(measured.peakBytes, 100l << 20) << label;
+    }
+
+    // The documents' own charge, not their nodes or the table's, stops the 1,600 small ones.
+    EXPECT_EQ(read(manyDocuments).error, "Too much package metadata");
+
+    // Real metadata is far below the bound: a thousand bundles with their attributes.
+    std::string bundles;
+    for (int i = 0; i < 1000; ++i)
+        bundles += "<bundle id=\"com.maker.b" + std::to_string(i) +
+                   "\" path=\"./B.vst3\" CFBundleShortVersionString=\"1.0\"/>\n";
+    EXPECT_EQ(read(oneEntry({.path = "Synth.pkg/PackageInfo",
+                             .content = "<pkg-info>" + bundles + "</pkg-info>"}))
+                  .error,
+              "");
+}
+
 // A loopback listener that notes and drops every connection, so that a parser that does fetch
 // fails the test at once instead of waiting for an answer.
 class Listener {

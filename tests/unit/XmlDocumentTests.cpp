@@ -162,4 +162,32 @@ TEST(XmlStream, LeavesDocumentTypesToTheTreeAndReportsErrorsQuietly) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// Elements, attributes, runs of text, CDATA sections, comments and processing instructions each
+// take one node; the tree and the stream count alike.
+TEST(XmlDocument, ANodeBudgetBoundsTheTreeAndTheStream) {
+    const std::string bytes =
+        "<a b=\"1\" c=\"2\"><d/>text &amp; more<![CDATA[x]]><!--n--><?p?></a>";
+    std::size_t budget = 8;
+    XmlDocument::parse(bytes, &budget);
+    EXPECT_EQ(budget, 0u);
+    Recorder events;
+    budget = 8;
+    EXPECT_TRUE(vessik::streamXml(bytes, events, &budget));
+    EXPECT_EQ(budget, 0u);
+
+    budget = 7;
+    EXPECT_THROW(
+        {
+            try {
+                XmlDocument::parse(bytes, &budget);
+            } catch (const XmlParseError& error) {
+                EXPECT_STREQ(error.what(), "Line 1: Too much package metadata");
+                throw;
+            }
+        },
+        XmlParseError);
+    budget = 7;
+    EXPECT_THROW(vessik::streamXml(bytes, events, &budget), XmlParseError);
+}
+
 } // namespace
