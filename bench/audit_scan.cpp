@@ -37,7 +37,9 @@ const char* const folders[] = {"Library/Audio/Plug-Ins/Components", "Library/Aud
                                "Library/Audio/Plug-Ins/CLAP"};
 const char* const extensions[] = {".component", ".vst3", ".vst", ".aaxplugin", ".clap"};
 
-void makeTree(const fs::path& root, const fs::path& home, int bundleCount) {
+// With `resources`, each bundle also holds a preset file, a hidden file and a signature folder;
+// without, only its Info.plist and executable (what the peak memory depends on).
+void makeTree(const fs::path& root, const fs::path& home, int bundleCount, bool resources) {
     using namespace MachOBytes;
     const std::string executables[] = {thin(cpuArm64), thin(cpuX86_64),
                                        fat({{cpuX86_64}, {cpuArm64}})};
@@ -60,9 +62,11 @@ void makeTree(const fs::path& root, const fs::path& home, int bundleCount) {
                 .value("CFBundleVersion", std::to_string(i))
                 .executable(name, executables[i % 3])
                 .build();
-        writeFile(bundle / "Contents/Resources/presets.bin", presets);
-        writeFile(bundle / "Contents/Resources/.hidden", "h");
-        writeFile(bundle / "Contents/_CodeSignature/CodeResources", "<plist/>");
+        if (resources) {
+            writeFile(bundle / "Contents/Resources/presets.bin", presets);
+            writeFile(bundle / "Contents/Resources/.hidden", "h");
+            writeFile(bundle / "Contents/_CodeSignature/CodeResources", "<plist/>");
+        }
     }
     // Decoys: none of these is a plug-in of its folder.
     for (int i = 0; i < 100; ++i) {
@@ -157,7 +161,7 @@ int main(int argc, char** argv) {
     bool agreed = true;
     {
         const Tree tree{base / "50k", base / "50k/Users/bench"};
-        makeTree(tree.root, tree.home, 50000);
+        makeTree(tree.root, tree.home, 50000, true);
         std::printf("Plug-in scan of 50,000 bundles, whole processes, %d rounds in turn (peer: "
                     "/usr/bin/python3, os.scandir and plistlib, one thread)\n",
                     rounds);
@@ -185,8 +189,9 @@ int main(int argc, char** argv) {
     }
     {
         const Tree tree{base / "200k", base / "200k/Users/bench"};
-        makeTree(tree.root, tree.home, 200000);
-        std::printf("Plug-in scan of 200,000 bundles, whole processes, 1 round after a warm-up\n");
+        makeTree(tree.root, tree.home, 200000, false);
+        std::printf("Plug-in scan of 200,000 bundles (Info.plist and executable only), whole "
+                    "processes, 1 round after a warm-up\n");
         agreed = agree(tree, 200000) && agreed;
         const auto runs = interleave(
             1,
