@@ -39,6 +39,11 @@ bool ArchiveSession::isClosed() const {
     return closed_;
 }
 
+void ArchiveSession::markClosed() {
+    std::lock_guard guard(lock_);
+    closed_ = true;
+}
+
 fs::path ArchiveSession::makeTemporaryDirectory(std::string_view prefix) {
     const fs::path parent = Platform::temporaryDirectory();
     const fs::path folder = parent / (std::string(prefix) + Uuid::random().toString());

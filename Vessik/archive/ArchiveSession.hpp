@@ -26,6 +26,9 @@ public:
     ArchiveSession& operator=(const ArchiveSession&) = delete;
 
     bool isClosed() const;
+    // Closes the session without releasing anything yet: a scan working with it stops before
+    // its next input, and close() (on a thread that may wait for the tools) releases the rest.
+    void markClosed();
 
     // "<TMPDIR>/<prefix><UUID>" with mode 0700, registered before it is returned; a closed
     // session still accepts folders (the next close removes them). Throws std::system_error.

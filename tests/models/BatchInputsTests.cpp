@@ -254,16 +254,39 @@ TEST_F(BatchViewModelTest, OnlyTheNewestScanReachesTheScreenAndEachOldSessionIsC
     ASSERT_NE(model->preview(), nullptr);
     EXPECT_EQ(model->preview()->plans, std::vector{second});
 
-    // Closing happens off the main thread: the first scan's folder is there until the closer
-    // runs (the failed scan closed its own).
+    // The replaced scans ran with sessions already closed, so each released what it made when
+    // it ended; the closer still gets each replaced session once.
     const auto calls = previews->calls();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_TRUE(fs::exists(calls[0].folder));
-    EXPECT_FALSE(fs::exists(calls[1].folder));
-    EXPECT_EQ(fakes.workers.runAll("closer"), 2u);
     EXPECT_FALSE(fs::exists(calls[0].folder));
+    EXPECT_FALSE(fs::exists(calls[1].folder));
+    EXPECT_TRUE(fs::exists(calls[2].folder));
+    EXPECT_EQ(fakes.workers.runAll("closer"), 2u);
     EXPECT_TRUE(fs::exists(calls[2].folder));
     EXPECT_TRUE(model->hasActiveSession());
+}
+
+// A replaced session is closed at once for the scan (it stops at its next input), while its
+// release is left to the closer, off the main thread.
+TEST_F(BatchViewModelTest, AReplacedSessionStopsItsScanAtOnceAndIsReleasedByTheCloser) {
+    std::vector<bool> closedWhenScanned;
+    const auto recordClosed = [&](vessik::ArchiveSession& session, const FakePreviewBuilder::Log&) {
+        closedWhenScanned.push_back(session.isClosed());
+        return previewOf({samplePlan("A")});
+    };
+    previews->willAnswer(recordClosed);
+    previews->willAnswer(recordClosed);
+    model->addInputs({fileUrl("/in/A.pkg")}, false);
+    runScan();
+    const fs::path previewed = previews->calls().back().folder;
+    model->addInputs({fileUrl("/in/B.pkg")}, false); // replaces the previewed session
+    model->rescan();                                 // replaces the one just started
+    EXPECT_TRUE(fs::exists(previewed));              // nothing released on the main thread
+    previews->willAnswer(recordClosed);
+    runScan();
+    EXPECT_EQ(closedWhenScanned, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(fakes.workers.runAll("closer"), 2u);
+    EXPECT_FALSE(fs::exists(previewed));
 }
 
 // A scan that goes on after its session was closed (the closer ran first) removes what it made

@@ -60,6 +60,18 @@ TEST(ArchiveSession, ClosingANewSessionRunsNoToolAndMarksItClosed) {
     EXPECT_EQ(mac.callCount("hdiutil"), 0);
 }
 
+TEST(ArchiveSession, MarkingClosedStopsUseButReleasesNothingUntilClose) {
+    MacRoot mac;
+    ArchiveSession session;
+    const fs::path folder = session.makeTemporaryDirectory("plugin-zip-");
+    session.markClosed();
+    EXPECT_TRUE(session.isClosed());
+    EXPECT_TRUE(fs::exists(folder));
+    EXPECT_EQ(session.temporaryDirectories(), std::vector<fs::path>{folder});
+    session.close();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST(ArchiveSession, MakesDistinctPrivateFoldersInTheTemporaryDirectory) {
     MacRoot mac;
     ArchiveSession session;

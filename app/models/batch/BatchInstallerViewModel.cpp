@@ -278,6 +278,9 @@ void BatchInstallerViewModel::retireSession() {
     if (!session) {
         return;
     }
+    // A scan still working with it stops at its next input now, not when the closer (which
+    // may be detaching another session's disk images) gets to it.
+    session->markClosed();
     backgroundJobs_->started();
     closer_->submit([session = std::move(session), jobs = backgroundJobs_]() mutable {
         session->close();

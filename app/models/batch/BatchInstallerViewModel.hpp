@@ -123,7 +123,8 @@ public:
     void closeSessionAtQuit(std::chrono::milliseconds limit = quitWaitLimit);
 
 private:
-    // Drops the current session, handing its close to the closer.
+    // Drops the current session: marks it closed, so its scan stops, and hands its release to
+    // the closer.
     void retireSession();
     bool isCurrentSession(const std::weak_ptr<vessik::ArchiveSession>& session) const;
     void appendLog(std::string line);
