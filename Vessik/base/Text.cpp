@@ -144,6 +144,16 @@ icu::Locale userLocale() {
     return current;
 }
 
+// The user's locale for dates in tables; a process in the C or POSIX locale reads them in
+// English, as the root locale's pattern ("2024 M03 5") is no one's way of writing a date.
+icu::Locale datesLocale() {
+    const icu::Locale locale = userLocale();
+    return std::string_view(locale.getName()).empty() ||
+                   std::string_view(locale.getName()) == "root"
+               ? icu::Locale::getUS()
+               : locale;
+}
+
 } // namespace
 
 std::string decodeLossy(std::string_view bytes) {
@@ -508,7 +518,7 @@ std::string mediumRelativeDate(double unixSeconds) {
     // once, when it is made.
     thread_local const std::unique_ptr<icu::DateFormat> format = [] {
         std::unique_ptr<icu::DateFormat> made(
-            icu::DateFormat::createDateInstance(icu::DateFormat::kMediumRelative, userLocale()));
+            icu::DateFormat::createDateInstance(icu::DateFormat::kMediumRelative, datesLocale()));
         if (!made) {
             icuFailure("DateFormat::createDateInstance", U_MEMORY_ALLOCATION_ERROR);
         }

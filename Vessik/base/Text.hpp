@@ -63,7 +63,7 @@ std::string mediumDateTime(double unixSeconds);
 // in the process's time zone ("Mar 5, 2024" in English).
 std::string mediumDate(double unixSeconds);
 // As mediumDate, except that today and yesterday read as the locale's words for them ("Today",
-// capitalised for a cell of its own).
+// capitalised for a cell of its own); English in the C or POSIX locale.
 std::string mediumRelativeDate(double unixSeconds);
 
 // A compiled ICU regular expression. Shareable between threads: every match makes its own

@@ -1,5 +1,6 @@
 #include "app/shell/ContentView.hpp"
 
+#include "app/auditor/PluginAuditorView.hpp"
 #include "app/batch/BatchInstallerView.hpp"
 #include "app/models/ScreenText.hpp"
 #include "app/ui/Symbols.hpp"
@@ -231,7 +232,7 @@ QWidget* ContentView::makeScreen(SidebarSection section) {
     QWidget* holder = detailColumn_->parentWidget();
     switch (section) {
     case SidebarSection::installedPlugins:
-        return placeholder(section, holder);
+        return new PluginAuditorView(auditorViewModel_, holder);
     case SidebarSection::batchInstaller:
         return new BatchInstallerView(batchViewModel_, services_, holder);
     }

@@ -56,6 +56,8 @@ TEST(AuditorHeaderPresenter, CountsSortControlsAndButtons) {
     EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::csv), "Export as CSV (.csv)");
     EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::markdown), "Export as Markdown (.md)");
     EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::json), "Export as JSON (.json)");
+    EXPECT_EQ(AuditorHeader::exportMenuTitle(), "Export Inventory");
+    EXPECT_EQ(AuditorHeader::rescanTooltip(), "Rescan installed plugins");
     EXPECT_FALSE(AuditorHeader::exportEnabled(0));
     EXPECT_TRUE(AuditorHeader::exportEnabled(1));
     EXPECT_TRUE(AuditorHeader::rescanEnabled(false));

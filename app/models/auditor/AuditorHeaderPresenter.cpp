@@ -53,6 +53,10 @@ bool verifyEnabled(bool isVerifying, std::size_t shown) {
     return !isVerifying && shown > 0;
 }
 
+QString exportMenuTitle() {
+    return screenText("Export Inventory");
+}
+
 QString exportItemTitle(PluginAuditor::ExportFormat format) {
     return screenText("Export as %1 (.%2)")
         .arg(fromView(PluginAuditor::textValue(format)),
@@ -61,6 +65,10 @@ QString exportItemTitle(PluginAuditor::ExportFormat format) {
 
 bool exportEnabled(std::size_t shown) {
     return shown > 0;
+}
+
+QString rescanTooltip() {
+    return screenText("Rescan installed plugins");
 }
 
 bool rescanEnabled(bool isScanning) {

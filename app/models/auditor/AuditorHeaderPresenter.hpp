@@ -26,9 +26,11 @@ QString verifyTitle(bool isVerifying,
                     std::int64_t verified); // "Verify Signatures", "Verifying (2)…"
 bool verifyEnabled(bool isVerifying, std::size_t shown);
 
+QString exportMenuTitle();                                           // "Export Inventory"
 QString exportItemTitle(vessik::PluginAuditor::ExportFormat format); // "Export as CSV (.csv)"
 bool exportEnabled(std::size_t shown);
 
+QString rescanTooltip(); // "Rescan installed plugins"
 bool rescanEnabled(bool isScanning);
 
 } // namespace bramlet::AuditorHeader

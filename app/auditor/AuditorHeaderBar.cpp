@@ -1,0 +1,166 @@
+#include "app/auditor/AuditorHeaderBar.hpp"
+
+#include "app/models/auditor/AuditorHeaderPresenter.hpp"
+#include "app/models/auditor/PluginAuditorViewModel.hpp"
+#include "app/ui/ScreenParts.hpp"
+#include "app/ui/Symbols.hpp"
+#include "app/ui/TextStyle.hpp"
+#include "app/ui/Theme.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace bramlet {
+
+namespace PluginAuditor = vessik::PluginAuditor;
+
+namespace {
+
+// The search group's rounded field: the control background outlined by the primary colour at
+// 10 %, the line drawn inside the shape.
+class SearchFieldFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath outline;
+        outline.addRoundedRect(shape, 6, 6);
+        painter.fillPath(outline, palette().color(QPalette::Base));
+        painter.strokePath(outline, QPen(Theme::color(Tint::primary, 0.10), 1));
+    }
+};
+
+QToolButton* symbolButton(const QString& name, const QString& symbol, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    Symbols::setSymbol(button, symbol, Theme::color(Tint::primary), 14);
+    return button;
+}
+
+} // namespace
+
+AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel) {
+    setObjectName("headerBar");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+
+    auto* field = new SearchFieldFrame(this);
+    field->setObjectName("searchField");
+    field->setMaximumWidth(320);
+    field->setMinimumWidth(200);
+    auto* fieldRow = new QHBoxLayout(field);
+    fieldRow->setContentsMargins(8, 5, 8, 5);
+    fieldRow->setSpacing(6);
+    fieldRow->addWidget(
+        Symbols::label("magnifyingglass", Theme::color(Tint::secondary), 13, field));
+    search_ = new QLineEdit(field);
+    search_->setObjectName("searchText");
+    search_->setFrame(false);
+    search_->setPlaceholderText(AuditorHeader::searchPrompt());
+    search_->setStyleSheet("background: transparent;");
+    fieldRow->addWidget(search_, 1);
+    clearSearch_ = new QToolButton(field);
+    clearSearch_->setObjectName("clearSearch");
+    clearSearch_->setAutoRaise(true);
+    Symbols::setSymbol(clearSearch_, "xmark.circle.fill", Theme::color(Tint::secondary), 13);
+    // The field keeps its height whether or not the clear button shows.
+    clearSearch_->setFixedSize(16, 16);
+    search_->setMinimumHeight(18);
+    fieldRow->addWidget(clearSearch_);
+    row->addWidget(field, 1);
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { viewModel_.setSearchText(text.toStdString()); });
+    connect(clearSearch_, &QToolButton::clicked, this, [this] { viewModel_.setSearchText({}); });
+
+    row->addStretch(0);
+    count_ = ScreenParts::label({}, TextStyle::caption, Tint::secondary, std::nullopt, this);
+    count_->setObjectName("shownCount");
+    row->addWidget(count_);
+
+    auto* sortGroup = new QHBoxLayout;
+    sortGroup->setSpacing(4);
+    sortMenu_ = symbolButton("sortMenu", "arrow.up.arrow.down", this);
+    sortMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sortMenu_->setPopupMode(QToolButton::InstantPopup);
+    sortItems_ = new QMenu(sortMenu_);
+    for (AuditSortOption option : allSortOptions) {
+        QAction* item = sortItems_->addAction(AuditorHeader::sortItemTitle(option));
+        item->setData(static_cast<int>(option));
+        connect(item, &QAction::triggered, this,
+                [this, option] { viewModel_.chooseSortOption(option); });
+    }
+    sortMenu_->setMenu(sortItems_);
+    sortGroup->addWidget(sortMenu_);
+    direction_ = symbolButton("sortDirection", "arrow.up", this);
+    connect(direction_, &QToolButton::clicked, this, [this] { viewModel_.toggleSortDirection(); });
+    sortGroup->addWidget(direction_);
+    row->addLayout(sortGroup);
+
+    verify_ = new QPushButton(this);
+    verify_->setObjectName("verifySignatures");
+    Symbols::setSymbol(verify_, "checkmark.shield", Theme::color(Tint::primary), 13);
+    connect(verify_, &QPushButton::clicked, this, [this] { viewModel_.verifyVisibleSignatures(); });
+    row->addWidget(verify_);
+
+    exportMenu_ = symbolButton("exportMenu", "square.and.arrow.up", this);
+    exportMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    exportMenu_->setPopupMode(QToolButton::InstantPopup);
+    exportMenu_->setText(AuditorHeader::exportMenuTitle());
+    auto* exportItems = new QMenu(exportMenu_);
+    for (PluginAuditor::ExportFormat format : PluginAuditor::allExportFormats) {
+        QAction* item = exportItems->addAction(AuditorHeader::exportItemTitle(format));
+        connect(item, &QAction::triggered, this,
+                [this, format] { viewModel_.exportInventory(format); });
+    }
+    exportMenu_->setMenu(exportItems);
+    row->addWidget(exportMenu_);
+
+    rescan_ = symbolButton("rescan", "arrow.clockwise", this);
+    rescan_->setToolTip(AuditorHeader::rescanTooltip());
+    connect(rescan_, &QToolButton::clicked, this, [this] { viewModel_.refresh(); });
+    row->addWidget(rescan_);
+}
+
+void AuditorHeaderBar::rebuild(std::size_t shown) {
+    const QString text = QString::fromStdString(viewModel_.searchText());
+    if (search_->text() != text) {
+        search_->setText(text);
+    }
+    clearSearch_->setVisible(!text.isEmpty());
+    count_->setText(AuditorHeader::shownCount(shown, viewModel_.plugins().size()));
+
+    const AuditSortOption current = viewModel_.currentSortOption();
+    sortMenu_->setText(AuditorHeader::sortMenuTitle(current));
+    for (QAction* item : sortItems_->actions()) {
+        const auto option = static_cast<AuditSortOption>(item->data().toInt());
+        const QString symbol = AuditorHeader::sortItemSymbol(option, current);
+        item->setIcon(symbol.isEmpty() ? QIcon()
+                                       : Symbols::icon(symbol, Theme::color(Tint::primary), 12));
+        item->setProperty(Symbols::property, symbol);
+    }
+    const SortOrder order = viewModel_.currentSortOrder();
+    Symbols::setSymbol(direction_, AuditorHeader::directionSymbol(order),
+                       Theme::color(Tint::primary), 14);
+    direction_->setToolTip(AuditorHeader::directionTooltip(order));
+
+    const bool verifying = viewModel_.isVerifyingSignatures();
+    verify_->setText(AuditorHeader::verifyTitle(verifying, viewModel_.verifiedSignatureCount()));
+    verify_->setEnabled(AuditorHeader::verifyEnabled(verifying, shown));
+    exportMenu_->setEnabled(AuditorHeader::exportEnabled(shown));
+    rescan_->setEnabled(AuditorHeader::rescanEnabled(viewModel_.isScanning()));
+}
+
+} // namespace bramlet

@@ -1,0 +1,55 @@
+#include "app/auditor/StatusBanner.hpp"
+
+#include "app/models/auditor/AuditorContentPresenter.hpp"
+#include "app/models/auditor/PluginAuditorViewModel.hpp"
+#include "app/ui/ScreenParts.hpp"
+#include "app/ui/Symbols.hpp"
+#include "app/ui/TextStyle.hpp"
+#include "app/ui/Theme.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace bramlet {
+
+StatusBanner::StatusBanner(PluginAuditorViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel) {
+    setObjectName("statusBanner");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 7, 16, 7);
+    row->setSpacing(8);
+    symbol_ = new QLabel(this);
+    symbol_->setObjectName("bannerSymbol");
+    row->addWidget(symbol_);
+    message_ = ScreenParts::label({}, TextStyle::caption, Tint::primary, std::nullopt, this);
+    message_->setObjectName("bannerMessage");
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    // At most two lines.
+    message_->setMaximumHeight(2 * message_->fontMetrics().lineSpacing() + 2);
+    row->addWidget(message_, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName("dismissBanner");
+    close->setAutoRaise(true);
+    Symbols::setSymbol(close, "xmark", Theme::color(Tint::secondary), 10);
+    connect(close, &QToolButton::clicked, this, [this] { viewModel_.dismissBanner(); });
+    row->addWidget(close);
+}
+
+void StatusBanner::rebuild() {
+    const AuditorContent::BannerLook look =
+        AuditorContent::banner(viewModel_.statusBannerIsError());
+    Symbols::setSymbol(symbol_, look.symbol, Theme::color(look.tint), 14);
+    message_->setText(QString::fromStdString(viewModel_.statusBannerMessage().value_or("")));
+    update();
+}
+
+void StatusBanner::paintEvent(QPaintEvent*) {
+    const AuditorContent::BannerLook look =
+        AuditorContent::banner(viewModel_.statusBannerIsError());
+    QPainter(this).fillRect(rect(), Theme::color(look.tint, Theme::Opacity::errorFill));
+}
+
+} // namespace bramlet

@@ -1,0 +1,26 @@
+// The confirmation sheet of an uninstall: what will be removed, where each scope's copies go,
+// and the confirming button (the window's default action) beside "Cancel" (Escape). Closing it
+// any way but confirming clears the view model's pending uninstall.
+#pragma once
+
+#include "app/models/auditor/PendingUninstall.hpp"
+
+#include <QDialog>
+
+namespace bramlet {
+
+class PluginAuditorViewModel;
+
+class UninstallSheetDialog final : public QDialog {
+    Q_OBJECT
+public:
+    UninstallSheetDialog(PluginAuditorViewModel& viewModel, PendingUninstall pending,
+                         QWidget* parent);
+    const PendingUninstall& pending() const { return pending_; }
+
+private:
+    PluginAuditorViewModel& viewModel_;
+    PendingUninstall pending_;
+};
+
+} // namespace bramlet

@@ -1,0 +1,340 @@
+// The "Installed Plugins" screen on the offscreen platform, over the view model with fake
+// backends: every state a user sees is saved as a picture under <build>/screenshots.
+#include "app/auditor/AuditorHeaderBar.hpp"
+#include "app/auditor/PluginAuditorView.hpp"
+#include "app/auditor/PluginTable.hpp"
+#include "app/auditor/UninstallSheetDialog.hpp"
+#include "app/models/auditor/PluginAuditorViewModel.hpp"
+
+#include "tests/support/app/AuditorFakes.hpp"
+#include "tests/support/app/FakeServices.hpp"
+#include "tests/support/ui/Screenshots.hpp"
+#include "tests/support/ui/UiEvents.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace bramlet {
+namespace {
+
+using test::sampleLocation;
+using test::samplePlugin;
+using vessik::AuditedPlugin;
+using vessik::BinaryArchitecture;
+using vessik::InstallScope;
+using vessik::PlugInFormat;
+
+const std::string home = "/Users/tester/Library/Audio/Plug-Ins";
+
+std::vector<AuditedPlugin> sampleList() {
+    const auto dated = [](AuditedPlugin plugin, double unixSeconds, std::int64_t size) {
+        plugin.dateAdded = vessik::Date::fromUnixSeconds(unixSeconds);
+        plugin.dateModified = vessik::Date::fromUnixSeconds(unixSeconds + 86400 * 20);
+        plugin.totalSizeBytes = size;
+        return plugin;
+    };
+    AuditedPlugin synth = dated(samplePlugin("Kettle Synth"), 1709640000, 48'200'000);
+    synth.vendorName = "Kettle Audio";
+    synth.bundleID = "com.kettle.synth";
+    synth.version = "1.0";
+    synth.architecture = BinaryArchitecture::universal;
+    synth.formats = {PlugInFormat::au, PlugInFormat::vst3, PlugInFormat::clap};
+    synth.locations = {sampleLocation(PlugInFormat::au, InstallScope::system,
+                                      "/Library/Audio/Plug-Ins/Components/Kettle Synth.component"),
+                       sampleLocation(PlugInFormat::vst3, InstallScope::system,
+                                      "/Library/Audio/Plug-Ins/VST3/Kettle Synth.vst3"),
+                       sampleLocation(PlugInFormat::clap, InstallScope::system,
+                                      "/Library/Audio/Plug-Ins/CLAP/Kettle Synth.clap")};
+    synth.vendor = vessik::VendorInfo{.id = "kettle",
+                                      .name = "Kettle Audio",
+                                      .downloadsURL = "https://kettle.example/downloads",
+                                      .managerName = "Kettle Hub"};
+
+    AuditedPlugin echo = dated(samplePlugin("Kettle Echo"), 1700000000, 12'400'000);
+    echo.vendorName = "Kettle Audio";
+    echo.bundleID = "com.kettle.echo";
+    echo.version = "2.0";
+    echo.architecture = BinaryArchitecture::appleSilicon;
+    echo.formats = {PlugInFormat::au, PlugInFormat::vst3};
+    echo.hasShadowingDuplicate = true;
+    echo.duplicateWarning = "AU installed in both /Library and ~/Library";
+    echo.signatureStatus = vessik::SignatureStatus::signedNotarized;
+    echo.signerName = "Developer ID Application: Kettle Audio (KETTLE1234)";
+    echo.locations = {
+        sampleLocation(PlugInFormat::au, InstallScope::system,
+                       "/Library/Audio/Plug-Ins/Components/Kettle Echo.component"),
+        sampleLocation(PlugInFormat::au, InstallScope::user,
+                       home + "/Components/Kettle Echo.component"),
+        sampleLocation(PlugInFormat::vst3, InstallScope::user, home + "/VST3/Kettle Echo.vst3")};
+    echo.locations[0].version = "2.0";
+    echo.locations[0].sizeBytes = 6'200'000;
+    echo.locations[1].version = "1.8";
+    echo.locations[1].sizeBytes = 6'100'000;
+    echo.vendor = synth.vendor;
+
+    AuditedPlugin drums = dated(samplePlugin("Drum Rack 10"), 1600000000, 310'000'000);
+    drums.vendorName = "Northwind";
+    drums.version = "3.0";
+    drums.architecture = BinaryArchitecture::intelOnly;
+    drums.formats = {PlugInFormat::vst3, PlugInFormat::aax};
+    AuditedPlugin drums2 = samplePlugin("Drum Rack 2");
+    drums2.vendorName = "Northwind";
+    drums2.architecture = BinaryArchitecture::unknown;
+    AuditedPlugin old = dated(samplePlugin("Vintage Comp"), 1500000000, 900'000);
+    old.vendorName = "Old Gear";
+    old.version = "0.9.1";
+    old.architecture = BinaryArchitecture::intelOnly;
+    old.formats = {PlugInFormat::vst2};
+    return {drums, drums2, echo, synth, old};
+}
+
+struct AuditorScreen {
+    test::FakeServices fakes;
+    test::FakeAuditorBackends fake;
+    PluginAuditorViewModel model{fakes.services(), fake.backends()};
+    QWidget window;
+    PluginAuditorView* view = nullptr;
+
+    explicit AuditorScreen(std::vector<AuditedPlugin> plugins = sampleList()) {
+        fake.scanResults = {std::move(plugins)};
+        window.resize(1000, 640);
+        view = new PluginAuditorView(model, &window);
+        view->resize(window.size());
+        window.show();
+        // The first showing scans; the scan comes back.
+        fakes.workers.runNext("scan");
+        fakes.mainThread.runAll();
+        settle();
+    }
+    void settle() {
+        view->flushRebuilds();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    template <typename T> T* find(const char* name) { return view->findChild<T*>(name); }
+    QWidget* centre() { return find<QStackedWidget>(nullptr)->currentWidget(); }
+    QString shown(const char* label) { return find<QLabel>(label)->text(); }
+};
+
+TEST(AuditorScreen, TheListWithItsHeaderChipsAndTable) {
+    AuditorScreen s;
+    EXPECT_EQ(s.fake.scans, 1);
+    EXPECT_EQ(s.centre()->objectName(), "pluginTable");
+    EXPECT_EQ(s.shown("shownCount"), "5 of 5 plugins");
+    EXPECT_EQ(s.find<QToolButton>("sortMenu")->text(), "Sort: Name");
+    EXPECT_EQ(s.find<QToolButton>("sortDirection")->property("symbol"), "arrow.up");
+    EXPECT_EQ(s.find<QPushButton>("verifySignatures")->text(), "Verify Signatures");
+    EXPECT_FALSE(s.find<QWidget>("statusBanner")->isVisible());
+    EXPECT_FALSE(s.find<QWidget>("detailPanel")->isVisible());
+    // Names in the file manager's order: "Drum Rack 2" before "Drum Rack 10".
+    const AuditTableModel& rows = s.view->table().rows();
+    EXPECT_EQ(rows.pluginIDAt(0), "Drum Rack 2");
+    EXPECT_EQ(rows.pluginIDAt(1), "Drum Rack 10");
+    // Chip counts; "All" and chips without plug-ins show no number.
+    std::map<QString, qlonglong> counts;
+    for (QAbstractButton* chip : s.view->findChildren<QAbstractButton*>("filterChip")) {
+        counts[chip->property("filterId").toString()] = chip->property("count").toLongLong();
+    }
+    EXPECT_EQ(counts, (std::map<QString, qlonglong>{{"all", -1},
+                                                    {"intel", 2},
+                                                    {"duplicates", 1},
+                                                    {"AU", 3},
+                                                    {"VST3", 3},
+                                                    {"VST2", 1},
+                                                    {"AAX", 1},
+                                                    {"CLAP", 1}}));
+    test::saveScreenshot(s.window, "auditor-list");
+
+    // Leaving the screen and coming back does not scan again.
+    s.view->hide();
+    s.view->show();
+    EXPECT_EQ(s.fakes.workers.pending("scan"), 0u);
+}
+
+TEST(AuditorScreen, HeaderClicksAndTheSortMenuStayInStep) {
+    AuditorScreen s;
+    QHeaderView* header = s.view->table().horizontalHeader();
+    // "Size": the largest last when clicked (plain, forward); the menu follows.
+    emit header->sectionClicked(7);
+    s.settle();
+    EXPECT_EQ(s.find<QToolButton>("sortMenu")->text(), "Sort: Size");
+    EXPECT_EQ(header->sortIndicatorSection(), 7);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(s.view->table().rows().pluginIDAt(4), "Drum Rack 10");
+    // The direction button reverses the menu's option: the largest first.
+    s.find<QToolButton>("sortDirection")->click();
+    s.settle();
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(s.view->table().rows().pluginIDAt(0), "Drum Rack 10");
+    EXPECT_EQ(s.find<QToolButton>("sortDirection")->toolTip(), "Descending — click to reverse");
+    // The Version column has no menu option: the menu reads Name.
+    emit header->sectionClicked(2);
+    s.settle();
+    EXPECT_EQ(s.find<QToolButton>("sortMenu")->text(), "Sort: Name");
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+    // "Formats" does not sort.
+    const auto before = s.model.sortOrder();
+    emit header->sectionClicked(3);
+    s.settle();
+    EXPECT_EQ(s.model.sortOrder(), before);
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+}
+
+TEST(AuditorScreen, ASearchWithNoMatchShowsTheEmptyStateUntilFiltersAreCleared) {
+    AuditorScreen s;
+    s.find<QAbstractButton>("filterChip")->parentWidget(); // chips exist
+    QLineEdit* search = s.find<QLineEdit>("searchText");
+    QTest::keyClicks(search, "zz top");
+    s.settle();
+    EXPECT_EQ(s.model.searchText(), "zz top");
+    EXPECT_EQ(s.centre()->objectName(), "emptyState");
+    EXPECT_EQ(s.shown("emptyHeadline"), "No Plugins Match Your Filter");
+    EXPECT_TRUE(s.find<QPushButton>("clearFilters")->isVisible());
+    EXPECT_EQ(s.shown("shownCount"), "0 of 5 plugins");
+    EXPECT_FALSE(s.find<QPushButton>("verifySignatures")->isEnabled());
+    EXPECT_FALSE(s.find<QToolButton>("exportMenu")->isEnabled());
+    EXPECT_TRUE(s.find<QToolButton>("rescan")->isEnabled());
+    test::saveScreenshot(s.window, "auditor-no-match");
+
+    s.find<QPushButton>("clearFilters")->click();
+    s.settle();
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(s.model.activeFilter(), AuditFilter::all());
+    EXPECT_EQ(s.centre()->objectName(), "pluginTable");
+}
+
+TEST(AuditorScreen, NothingInstalledShowsTheScanningPlaceholderThenNoPlugins) {
+    test::FakeServices fakes;
+    test::FakeAuditorBackends fake;
+    PluginAuditorViewModel model{fakes.services(), fake.backends()};
+    QWidget window;
+    window.resize(800, 400);
+    auto* view = new PluginAuditorView(model, &window);
+    view->resize(window.size());
+    window.show();
+    view->flushRebuilds();
+    auto* centre = view->findChild<QStackedWidget*>();
+    EXPECT_EQ(centre->currentWidget()->objectName(), "scanningPlaceholder");
+    EXPECT_FALSE(view->findChild<QToolButton*>("rescan")->isEnabled());
+    fakes.workers.runNext("scan");
+    fakes.mainThread.runAll();
+    view->flushRebuilds();
+    EXPECT_EQ(centre->currentWidget()->objectName(), "emptyState");
+    EXPECT_EQ(view->findChild<QLabel*>("emptyHeadline")->text(), "No Audio Plugins Found");
+    EXPECT_FALSE(view->findChild<QPushButton*>("clearFilters")->isVisibleTo(view));
+}
+
+TEST(AuditorScreen, TheDetailPanelShowsTheDuplicateWarningTheSignatureAndTheCopies) {
+    AuditorScreen s;
+    s.fake.managerApplications["kettle"] = "/Applications/Kettle Hub.app";
+    s.view->table().selectRow(s.view->table().rows().rowOf("Kettle Echo"));
+    s.settle();
+    EXPECT_EQ(s.model.selectedPluginID(), "Kettle Echo");
+    ASSERT_TRUE(s.find<QWidget>("detailPanel")->isVisible());
+    EXPECT_EQ(s.shown("detailVersion"), "2.0");
+    EXPECT_EQ(s.find<QWidget>("signatureBadge")->property("symbol"), "checkmark.seal.fill");
+    EXPECT_EQ(s.find<QWidget>("checkSignature"), nullptr);
+    EXPECT_NE(s.find<QWidget>("duplicateWarning"), nullptr);
+    EXPECT_EQ(s.find<QPushButton>("openManager")->text(), "Open Kettle Hub");
+    EXPECT_EQ(s.view->findChildren<QWidget*>("locationRow").size(), 3);
+    EXPECT_EQ(s.view->findChildren<QLabel*>("locationVersion").size(), 2);
+    test::saveScreenshot(s.window, "auditor-detail");
+
+    s.find<QPushButton>("vendorPortal")->click();
+    EXPECT_EQ(s.fakes.workspace.opened,
+              std::vector<QUrl>{QUrl("https://kettle.example/downloads")});
+    s.view->findChildren<QPushButton*>("revealInFinder").front()->click();
+    EXPECT_EQ(s.fakes.workspace.revealed.front(),
+              "/Library/Audio/Plug-Ins/Components/Kettle Echo.component");
+
+    // A search that hides the plug-in keeps its panel.
+    s.model.setSearchText("synth");
+    s.settle();
+    EXPECT_TRUE(s.find<QWidget>("detailPanel")->isVisible());
+
+    // An unchecked plug-in offers the check; its result replaces the button by the badge.
+    s.model.setSearchText("");
+    s.model.select("Kettle Synth");
+    s.settle();
+    EXPECT_EQ(s.find<QWidget>("signatureBadge"), nullptr);
+    s.fake.signatures["/Library/Audio/Plug-Ins/Components/Kettle Synth.component"] = {
+        vessik::SignatureStatus::signedNotarized, "Developer ID Application: Kettle Audio"};
+    s.find<QPushButton>("checkSignature")->click();
+    s.fakes.workers.runAll("signatures");
+    s.fakes.mainThread.runAll();
+    s.settle();
+    EXPECT_EQ(s.find<QWidget>("checkSignature"), nullptr);
+    EXPECT_EQ(s.find<QWidget>("signatureBadge")->property("symbol"), "checkmark.seal.fill");
+}
+
+TEST(AuditorScreen, TheUninstallSheetNamesTheCopiesAndConfirmsWithItsDefaultButton) {
+    AuditorScreen s;
+    s.model.select("Kettle Echo");
+    s.settle();
+    s.find<QPushButton>("uninstall")->click();
+    s.settle();
+    auto* sheet = s.view->findChild<UninstallSheetDialog*>("uninstallSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->findChild<QLabel*>("sheetTitle")->text(), "Uninstall Kettle Echo?");
+    EXPECT_EQ(sheet->findChild<QLabel*>("sheetCount")->text(),
+              "The following 3 plugin bundles will be removed:");
+    EXPECT_EQ(sheet->findChildren<QWidget*>("sheetNote").size(), 3);
+    auto* confirm = sheet->findChild<QPushButton*>("sheetConfirm");
+    EXPECT_EQ(confirm->text(), "Authenticate && Remove"); // "&" escaped, not a mnemonic
+    EXPECT_TRUE(confirm->isDefault());
+    test::saveScreenshot(*sheet, "auditor-uninstall-sheet");
+
+    // Escape closes it and clears the request.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    s.settle();
+    EXPECT_FALSE(s.model.pendingUninstall());
+
+    // One user copy: "Move to Trash", confirmed with Return.
+    s.view->findChildren<QPushButton*>("removeCopy")[2]->click();
+    s.settle();
+    sheet = s.view->findChild<UninstallSheetDialog*>("uninstallSheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>("sheetTitle")->text(),
+              "Uninstall Kettle Echo (VST3 in ~/Library)?");
+    EXPECT_EQ(sheet->findChild<QPushButton*>("sheetConfirm")->text(), "Move to Trash");
+    QTest::keyClick(sheet, Qt::Key_Return);
+    s.fakes.mainThread.runAll();
+    s.settle();
+    EXPECT_EQ(s.fakes.workspace.trashed,
+              std::vector<std::filesystem::path>{home + "/VST3/Kettle Echo.vst3"});
+    EXPECT_FALSE(s.model.pendingUninstall());
+}
+
+TEST(AuditorScreen, TheStatusBannerShowsTheOutcomeUntilClosed) {
+    AuditorScreen s;
+    s.fakes.workspace.trashFailures[home + "/VST3/Kettle Echo.vst3"] = "Operation not permitted";
+    s.model.requestUninstall("Kettle Echo");
+    s.model.confirmUninstall(*s.model.pendingUninstall());
+    s.fakes.mainThread.runAll();
+    s.settle();
+    ASSERT_TRUE(s.find<QWidget>("statusBanner")->isVisible());
+    EXPECT_EQ(s.shown("bannerMessage"),
+              "Moved 1 user copy to Trash. Could not move Kettle Echo.vst3 to Trash: Operation not "
+              "permitted");
+    EXPECT_EQ(s.find<QLabel>("bannerSymbol")->property("symbol"), "exclamationmark.triangle.fill");
+    // The list stays on screen during the rescan that follows.
+    EXPECT_EQ(s.centre()->objectName(), "pluginTable");
+    test::saveScreenshot(s.window, "auditor-banner");
+
+    s.find<QToolButton>("dismissBanner")->click();
+    s.settle();
+    EXPECT_FALSE(s.find<QWidget>("statusBanner")->isVisible());
+}
+
+} // namespace
+} // namespace bramlet
