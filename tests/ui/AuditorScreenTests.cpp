@@ -246,7 +246,9 @@ TEST(AuditorScreen, TheDetailPanelShowsTheDuplicateWarningTheSignatureAndTheCopi
     EXPECT_NE(s.find<QWidget>("duplicateWarning"), nullptr);
     EXPECT_EQ(s.find<QPushButton>("openManager")->text(), "Open Kettle Hub");
     EXPECT_EQ(s.view->findChildren<QWidget*>("locationRow").size(), 3);
+    // The third copy has neither a version nor a size.
     EXPECT_EQ(s.view->findChildren<QLabel*>("locationVersion").size(), 2);
+    EXPECT_EQ(s.view->findChildren<QLabel*>("locationSize").size(), 2);
     test::saveScreenshot(s.window, "auditor-detail");
 
     s.find<QPushButton>("vendorPortal")->click();
@@ -274,6 +276,38 @@ TEST(AuditorScreen, TheDetailPanelShowsTheDuplicateWarningTheSignatureAndTheCopi
     s.settle();
     EXPECT_EQ(s.find<QWidget>("checkSignature"), nullptr);
     EXPECT_EQ(s.find<QWidget>("signatureBadge")->property("symbol"), "checkmark.seal.fill");
+}
+
+TEST(AuditorScreen, VendorButtonsFollowTheVendorAndItsManager) {
+    AuditorScreen s;
+    s.model.select("Kettle Synth"); // a vendor whose manager is not installed
+    s.settle();
+    EXPECT_NE(s.find<QPushButton>("vendorPortal"), nullptr);
+    EXPECT_EQ(s.find<QPushButton>("openManager"), nullptr);
+    s.model.select("Vintage Comp"); // no vendor
+    s.settle();
+    EXPECT_EQ(s.find<QPushButton>("vendorPortal"), nullptr);
+    EXPECT_EQ(s.find<QPushButton>("openManager"), nullptr);
+}
+
+TEST(AuditorScreen, WhileAnUninstallRunsItsButtonsAreDisabled) {
+    AuditorScreen s;
+    s.model.select("Kettle Synth");
+    s.settle();
+    s.model.requestUninstall("Kettle Synth");
+    s.model.confirmUninstall(*s.model.pendingUninstall());
+    s.fakes.mainThread.runAll(); // the system copies wait for the runner
+    s.settle();
+    ASSERT_TRUE(s.model.isUninstalling());
+    EXPECT_FALSE(s.find<QPushButton>("uninstall")->isEnabled());
+    for (QPushButton* remove : s.view->findChildren<QPushButton*>("removeCopy")) {
+        EXPECT_FALSE(remove->isEnabled());
+    }
+    s.fakes.workers.runAll("uninstall");
+    s.fakes.mainThread.runAll();
+    s.settle();
+    EXPECT_TRUE(s.find<QPushButton>("uninstall")->isEnabled());
+    EXPECT_EQ(s.shown("bannerMessage"), "Moved 1 system plugin bundle to backup.");
 }
 
 TEST(AuditorScreen, TheUninstallSheetNamesTheCopiesAndConfirmsWithItsDefaultButton) {
