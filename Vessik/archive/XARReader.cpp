@@ -22,7 +22,8 @@ constexpr std::uint64_t maxTotalMetadataBytes = 4 * maxMetadataBytes;
 // The nodes that the trees of one package's documents may have together, each document also
 // costing documentNodes for what it holds besides its nodes (some 6 KB). At a hundred to a few
 // hundred bytes a node, the trees stay a few tens of megabytes whatever the documents say; real
-// metadata has a few thousand nodes at most. The table of contents has a budget of its own.
+// metadata has a few thousand nodes at most. A table of contents read as a tree has a budget of its
+// own.
 constexpr std::size_t maxMetadataNodes = 100000;
 constexpr std::size_t documentNodes = 64;
 // More entries than this can never all become documents: the one after the last that could
@@ -288,12 +289,13 @@ std::vector<TocEntry> entriesFromTree(const XmlDocument& toc) {
 
 // A table of contents of megabytes is streamed rather than built as a tree: it is the one large
 // document read here, and the tree costs several times the scan.
+// The stream holds only the entries that can be read, so a table of contents of any size up to its
+// limit costs little; a tree costs its nodes, and so is built under the node budget.
 std::vector<TocEntry> tocEntries(const std::string& xml) {
     TocScanner scanner;
-    std::size_t budget = maxMetadataNodes;
-    if (streamXml(xml, scanner, &budget))
+    if (streamXml(xml, scanner))
         return std::move(scanner.entries);
-    budget = maxMetadataNodes;
+    std::size_t budget = maxMetadataNodes;
     return entriesFromTree(XmlDocument::parse(xml, &budget));
 }
 

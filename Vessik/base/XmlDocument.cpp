@@ -387,8 +387,6 @@ struct XmlStreamParser {
     xmlParserCtxtPtr context = nullptr;
     bool hasDoctype = false;
     std::string nameBuffer;
-    ParseStop stop;
-    NodeCount count; // the nodes the tree of the same document would have
 
     static XmlStreamParser& of(void* ctx) {
         return *static_cast<XmlStreamParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
@@ -404,9 +402,6 @@ struct XmlStreamParser {
                              const xmlChar* uri, int, const xmlChar**, int attributeCount,
                              int defaulted, const xmlChar** attributes) {
         XmlStreamParser& self = of(ctx);
-        self.count.element(self.stop, self.context, attributeCount);
-        if (self.context->disableSAX)
-            return;
         std::string_view name(reinterpret_cast<const char*>(localName));
         if (prefix) {
             self.nameBuffer = toString(prefix) + ":" + std::string(name);
@@ -419,41 +414,16 @@ struct XmlStreamParser {
     }
 
     static void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        XmlStreamParser& self = of(ctx);
-        self.count.inText = false;
-        self.handler.endElement();
+        of(ctx).handler.endElement();
     }
 
     static void characters(void* ctx, const xmlChar* text, int length) {
-        XmlStreamParser& self = of(ctx);
-        self.count.text(self.stop, self.context);
-        self.deliver(text, length);
-    }
-
-    static void cdata(void* ctx, const xmlChar* text, int length) {
-        XmlStreamParser& self = of(ctx);
-        self.count.other(self.stop, self.context);
-        self.deliver(text, length);
-    }
-
-    static void comment(void* ctx, const xmlChar*) {
-        XmlStreamParser& self = of(ctx);
-        self.count.other(self.stop, self.context);
-    }
-
-    static void instruction(void* ctx, const xmlChar*, const xmlChar*) {
-        XmlStreamParser& self = of(ctx);
-        self.count.other(self.stop, self.context);
-    }
-
-    void deliver(const xmlChar* text, int length) {
-        if (!context->disableSAX)
-            handler.text(std::string_view(reinterpret_cast<const char*>(text),
-                                          static_cast<std::size_t>(length)));
+        of(ctx).handler.text(std::string_view(reinterpret_cast<const char*>(text),
+                                              static_cast<std::size_t>(length)));
     }
 };
 
-bool streamXml(std::string_view bytes, XmlStreamHandler& handler, std::size_t* nodeBudget) {
+bool streamXml(std::string_view bytes, XmlStreamHandler& handler) {
     initializeOnce();
     if (bytes.empty())
         throw XmlParseError("Line 1: Document is empty");
@@ -471,9 +441,7 @@ bool streamXml(std::string_view bytes, XmlStreamHandler& handler, std::size_t* n
     sax.characters = &XmlStreamParser::characters;
     // Whitespace is text like any other, as in the tree form.
     sax.ignorableWhitespace = &XmlStreamParser::characters;
-    sax.cdataBlock = &XmlStreamParser::cdata;
-    sax.comment = &XmlStreamParser::comment;
-    sax.processingInstruction = &XmlStreamParser::instruction;
+    sax.cdataBlock = &XmlStreamParser::characters;
 
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
         xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())),
@@ -486,7 +454,6 @@ bool streamXml(std::string_view bytes, XmlStreamHandler& handler, std::size_t* n
     if (!context)
         throw XmlParseError("Out of memory");
     XmlStreamParser parser{handler, context.get()};
-    parser.count.budget = nodeBudget;
     xmlFree(context->sax);
     context->sax = &sax;
     context->_private = &parser;
@@ -494,8 +461,6 @@ bool streamXml(std::string_view bytes, XmlStreamHandler& handler, std::size_t* n
     xmlParseDocument(context.get());
     if (parser.hasDoctype)
         return false;
-    if (!parser.stop.message.empty())
-        throw XmlParseError(parser.stop.message);
     if (context->wellFormed)
         return true;
     std::string message = capture.firstError();

@@ -101,10 +101,9 @@ public:
     virtual void text(std::string_view characters) = 0;
 };
 
-// Parses with the same safety, error reporting and node budget as XmlDocument::parse (throws
-// XmlParseError), counting the nodes its tree would have. Returns false, having stopped early,
-// when the document has a document type declaration, which only XmlDocument::parse judges.
-bool streamXml(std::string_view bytes, XmlStreamHandler& handler,
-               std::size_t* nodeBudget = nullptr);
+// Parses with the same safety and error reporting as XmlDocument::parse (throws XmlParseError),
+// holding nothing of the document itself. Returns false, having stopped early, when the document
+// has a document type declaration: its attribute defaults are only applied by XmlDocument::parse.
+bool streamXml(std::string_view bytes, XmlStreamHandler& handler);
 
 } // namespace vessik

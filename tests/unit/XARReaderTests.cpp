@@ -404,9 +404,10 @@ TEST_F(XARReaderTest, TheNodesOfAPackagesDocumentsAreBounded) {
         files += "<file/>";
     XarSpec manyElements = oneEntry(
         {.path = "Synth.pkg/PackageInfo", .content = "<pkg-info>" + elements + "</pkg-info>"});
-    XarSpec manyFiles = distributionOnly();
-    manyFiles.tocExtra = files;
-    XarSpec manyFilesTree = manyFiles;
+    // Streamed, a table of contents keeps only the entries that can be read; read as a tree (it
+    // has a document type declaration), it is bounded by the node budget.
+    XarSpec manyFilesTree = distributionOnly();
+    manyFilesTree.tocExtra = files;
     manyFilesTree.tocPrologue = "<!DOCTYPE xar>\n";
     // 1,600 small documents, all read from the same heap bytes.
     XarSpec manyDocuments = distributionOnly();
@@ -421,8 +422,7 @@ TEST_F(XARReaderTest, TheNodesOfAPackagesDocumentsAreBounded) {
     };
     const std::pair<const char*, XarSpec*> cases[] = {
         {"a million elements in one document", &manyElements},
-        {"a million files in the table of contents", &manyFiles},
-        {"the same, read as a tree", &manyFilesTree},
+        {"a million files in a table of contents read as a tree", &manyFilesTree},
         {"1,600 documents", &manyDocuments},
     };
     for (const auto& [label, spec] : cases) {
@@ -436,6 +436,13 @@ TEST_F(XARReaderTest, TheNodesOfAPackagesDocumentsAreBounded) {
 
     // The documents' own charge, not their nodes or the table's, stops the 1,600 small ones.
     EXPECT_EQ(read(manyDocuments).error, "Too much package metadata");
+
+    // The same million files streamed are read, holding none of them.
+    XarSpec manyFiles = distributionOnly();
+    manyFiles.tocExtra = files;
+    const MeasuredRead streamed = readInChild(write(manyFiles));
+    EXPECT_EQ(streamed.error, "");
+    EXPECT_LT(streamed.peakBytes, 100l << 20);
 
     // Real metadata is far below the bound: a thousand bundles with their attributes.
     std::string bundles;

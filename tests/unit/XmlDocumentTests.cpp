@@ -8,9 +8,9 @@ using vessik::XmlDocument;
 using vessik::XmlElement;
 using vessik::XmlParseError;
 
-std::string parseError(const std::string& bytes) {
+std::string parseError(const std::string& bytes, std::size_t* nodeBudget = nullptr) {
     try {
-        XmlDocument::parse(bytes);
+        XmlDocument::parse(bytes, nodeBudget);
     } catch (const XmlParseError& error) {
         return error.what();
     }
@@ -163,31 +163,15 @@ TEST(XmlStream, LeavesDocumentTypesToTheTreeAndReportsErrorsQuietly) {
 }
 
 // Elements, attributes, runs of text, CDATA sections, comments and processing instructions each
-// take one node; the tree and the stream count alike.
-TEST(XmlDocument, ANodeBudgetBoundsTheTreeAndTheStream) {
+// take one node.
+TEST(XmlDocument, ANodeBudgetBoundsTheTree) {
     const std::string bytes =
         "<a b=\"1\" c=\"2\"><d/>text &amp; more<![CDATA[x]]><!--n--><?p?></a>";
     std::size_t budget = 8;
     XmlDocument::parse(bytes, &budget);
     EXPECT_EQ(budget, 0u);
-    Recorder events;
-    budget = 8;
-    EXPECT_TRUE(vessik::streamXml(bytes, events, &budget));
-    EXPECT_EQ(budget, 0u);
-
     budget = 7;
-    EXPECT_THROW(
-        {
-            try {
-                XmlDocument::parse(bytes, &budget);
-            } catch (const XmlParseError& error) {
-                EXPECT_STREQ(error.what(), "Line 1: Too much package metadata");
-                throw;
-            }
-        },
-        XmlParseError);
-    budget = 7;
-    EXPECT_THROW(vessik::streamXml(bytes, events, &budget), XmlParseError);
+    EXPECT_EQ(parseError(bytes, &budget), "Line 1: Too much package metadata");
 }
 
 } // namespace
