@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace bramlet {
 
 namespace {
@@ -164,6 +166,15 @@ PluginTable::PluginTable(PluginAuditorViewModel& viewModel, QWidget* parent)
         header->setSectionResizeMode(section, spec.maximumWidth ? QHeaderView::Interactive
                                                                 : QHeaderView::Stretch);
     }
+    // A column dragged wider or narrower than its limits stops at them.
+    connect(header, &QHeaderView::sectionResized, this, [header](int section, int, int size) {
+        const AuditColumnSpec& spec = auditColumns[static_cast<std::size_t>(section)];
+        const int limited =
+            std::clamp(size, spec.minimumWidth, spec.maximumWidth.value_or(QWIDGETSIZE_MAX));
+        if (limited != size && header->sectionResizeMode(section) == QHeaderView::Interactive) {
+            header->resizeSection(section, limited);
+        }
+    });
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         const auto& key = auditColumns[static_cast<std::size_t>(section)].sortKey;
         if (key) {

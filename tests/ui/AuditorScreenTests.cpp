@@ -181,6 +181,11 @@ TEST(AuditorScreen, HeaderClicksAndTheSortMenuStayInStep) {
     s.settle();
     EXPECT_EQ(s.find<QToolButton>("sortMenu")->text(), "Sort: Name");
     EXPECT_EQ(header->sortIndicatorSection(), 2);
+    // A column stops at its limits when dragged.
+    header->resizeSection(2, 400);
+    EXPECT_EQ(header->sectionSize(2), 110);
+    header->resizeSection(7, 10);
+    EXPECT_EQ(header->sectionSize(7), 65);
     // "Formats" does not sort.
     const auto before = s.model.sortOrder();
     emit header->sectionClicked(3);
