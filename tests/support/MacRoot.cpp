@@ -43,12 +43,29 @@ void restoreEnv(const char* name, const std::optional<std::string>& value) {
 
 } // namespace
 
-MacRoot::MacRoot(std::string_view userName) {
+namespace {
+
+fs::path freshTemporaryRoot() {
     std::string pattern = (fs::temp_directory_path() / "bramlet-macroot-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         throw std::runtime_error("cannot make a Mac root");
     }
-    root_ = fs::path(pattern);
+    return fs::path(pattern);
+}
+
+} // namespace
+
+MacRoot::MacRoot(std::string_view userName) : MacRoot(freshTemporaryRoot(), userName, false) {}
+
+std::unique_ptr<MacRoot> MacRoot::keptAt(const fs::path& location, std::string_view userName) {
+    if (!fs::create_directory(location)) {
+        throw std::runtime_error(location.string() + " already exists");
+    }
+    return std::unique_ptr<MacRoot>(new MacRoot(fs::absolute(location), userName, true));
+}
+
+MacRoot::MacRoot(fs::path location, std::string_view userName, bool kept)
+    : root_(std::move(location)), kept_(kept) {
     // Readable by the unprivileged user that end-to-end tests run the application side as.
     fs::permissions(root_, fs::perms(0755));
     for (const char* dir : {"usr/bin", "usr/sbin", "bin", "Library/Audio/Plug-Ins", "Volumes",
@@ -73,6 +90,9 @@ MacRoot::~MacRoot() {
     vessik::Platform::setMacRootForTesting(std::nullopt);
     restoreEnv("HOME", savedHome_);
     restoreEnv("TMPDIR", savedTmp_);
+    if (kept_) {
+        return;
+    }
     std::error_code ec;
     // Read-only leftovers (attached images) must not keep the folder alive.
     for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);

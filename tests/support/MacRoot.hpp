@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ class MacRoot {
 public:
     // userName becomes the home folder "<root>/Users/<userName>".
     explicit MacRoot(std::string_view userName = "tester");
+    // A Mac root laid out at `location` (which must not exist yet) and left in place when the
+    // object goes away: the sample Mac that scripts/run starts the application on.
+    static std::unique_ptr<MacRoot> keptAt(const std::filesystem::path& location,
+                                           std::string_view userName);
     ~MacRoot();
     MacRoot(const MacRoot&) = delete;
     MacRoot& operator=(const MacRoot&) = delete;
@@ -33,7 +38,10 @@ public:
     int callCount(std::string_view tool) const;
 
 private:
+    MacRoot(std::filesystem::path location, std::string_view userName, bool kept);
+
     std::filesystem::path root_;
+    bool kept_ = false;
     std::optional<std::string> savedHome_;
     std::optional<std::string> savedTmp_;
 };
