@@ -93,9 +93,11 @@ QWidget* ContentView::makeSidebar() {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setIconSize(QSize(16, 16));
     list_->setSpacing(2);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setAttribute(Qt::WA_TranslucentBackground);
-    list_->setStyleSheet("QListWidget { background: transparent; }");
+    // The sidebar's own shade shows through the list (a palette, not a style sheet: a style
+    // sheet costs the window's start several milliseconds).
+    QPalette listPalette = list_->palette();
+    listPalette.setColor(QPalette::Base, Qt::transparent);
+    list_->setPalette(listPalette);
     for (SidebarSection section : allSidebarSections) {
         const QString symbol = QString::fromUtf8(symbolName(section).data());
         QIcon icon = Symbols::icon(symbol, Theme::color(Tint::accent), 16);
