@@ -33,17 +33,6 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-// Stands in the detail column until the screen's own view is built.
-QWidget* placeholder(SidebarSection section, QWidget* parent) {
-    auto* label = new QLabel(screenText(std::string(rawText(section)).c_str()), parent);
-    label->setObjectName(section == SidebarSection::batchInstaller ? "batchInstallerView"
-                                                                   : "pluginAuditorView");
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(TextStyles::font(TextStyle::title2));
-    Theme::setForeground(label, Tint::secondary);
-    return label;
-}
-
 } // namespace
 
 ContentView::ContentView(BatchInstallerViewModel& batchViewModel,
@@ -232,13 +221,10 @@ void ContentView::showDetail(SidebarSection section) {
 
 QWidget* ContentView::makeScreen(SidebarSection section) {
     QWidget* holder = detailColumn_->parentWidget();
-    switch (section) {
-    case SidebarSection::installedPlugins:
+    if (section == SidebarSection::installedPlugins) {
         return new PluginAuditorView(auditorViewModel_, holder);
-    case SidebarSection::batchInstaller:
-        return new BatchInstallerView(batchViewModel_, services_, holder);
     }
-    return placeholder(SidebarSection::batchInstaller, holder);
+    return new BatchInstallerView(batchViewModel_, services_, holder);
 }
 
 } // namespace bramlet
