@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -51,7 +52,7 @@ void writeAll(int fd, std::string_view bytes, const std::string& what) {
 
 } // namespace
 
-void write(const std::filesystem::path& path, std::string_view bytes) {
+void write(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
     std::string pattern = path.string() + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -60,6 +61,9 @@ void write(const std::filesystem::path& path, std::string_view bytes) {
         throwErrno("Could not create " + pattern);
     }
     TemporaryName temporary(name.data());
+    if (mode != 0600 && ::fchmod(fd.get(), mode) != 0) {
+        throwErrno("Could not write " + temporary.path());
+    }
     writeAll(fd.get(), bytes, "Could not write " + temporary.path());
     if (::close(fd.release()) != 0) {
         throwErrno("Could not write " + temporary.path());

@@ -9,7 +9,7 @@ namespace bramlet {
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
                                                std::string_view bytes) {
     try {
-        vessik::AtomicFile::write(path, bytes);
+        vessik::AtomicFile::write(path, bytes, 0644);
     } catch (const std::system_error& error) {
         return error.code().message();
     }

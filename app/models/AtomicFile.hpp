@@ -1,6 +1,6 @@
 // Saving a file the user chose (a report, an inventory) with the library's atomic write: the
 // destination never holds half a file, and a failure comes back as the platform's reason for
-// the screens to show.
+// the screens to show. The saved file is readable by others (0644), as any document saved.
 #pragma once
 
 #include <filesystem>

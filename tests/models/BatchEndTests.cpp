@@ -410,6 +410,10 @@ TEST_F(ExportReport, ProposesADatedNameAndWritesTheReportWhereChosen) {
     EXPECT_EQ(request.allowedExtensions, (std::vector<std::string>{"txt", "log"}));
     EXPECT_EQ(readFile(destination),
               vessik::BatchEngine::reportText(*model->preview(), model->liveLogLines()));
+    // A saved report is an ordinary document, not a private temporary file.
+    EXPECT_EQ(fs::status(destination).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
     EXPECT_TRUE(fakes.alerts.shown.empty());
 }
 
