@@ -170,11 +170,29 @@ InstallQueueSection::InstallQueueSection(QWidget* parent) : QWidget(parent) {
     stack->addWidget(card_);
 }
 
+InstallQueueSection::SharedInputs
+InstallQueueSection::sharedInputs(const InstallQueuePresenter::QueueInputs& inputs) {
+    return {inputs.skipUpToDate, inputs.isInstalling, inputs.hasSummary,
+            inputs.enabledFormats ? *inputs.enabledFormats : std::set<vessik::PlugInFormat>{}};
+}
+
+std::optional<PlanExecutionState>
+InstallQueueSection::stateOf(const vessik::InstallPlan& plan,
+                             const InstallQueuePresenter::QueueInputs& inputs) {
+    if (inputs.planStates == nullptr) {
+        return std::nullopt;
+    }
+    const auto entry = inputs.planStates->find(plan.id);
+    return entry == inputs.planStates->end() ? std::nullopt : std::optional(entry->second);
+}
+
 void InstallQueueSection::rebuild(const std::vector<vessik::InstallPlan>& plans,
                                   const InstallQueuePresenter::QueueInputs& inputs) {
     ScreenParts::clearLayout(rows_);
     rowWidgets_.clear();
     rowWidgets_.reserve(plans.size());
+    presentedShared_ = sharedInputs(inputs);
+    presentedStates_.clear();
     for (std::size_t i = 0; i < plans.size(); ++i) {
         if (i > 0) {
             rows_->addWidget(ScreenParts::horizontalDivider(card_));
@@ -183,6 +201,7 @@ void InstallQueueSection::rebuild(const std::vector<vessik::InstallPlan>& plans,
             new PlanRowWidget(plans[i], InstallQueuePresenter::planRow(plans[i], inputs), card_);
         rows_->addWidget(row);
         rowWidgets_.push_back(row);
+        presentedStates_.push_back(stateOf(plans[i], inputs));
     }
 }
 
@@ -192,8 +211,16 @@ void InstallQueueSection::setHeadline(std::size_t installableCount, std::size_t 
 
 void InstallQueueSection::refresh(const std::vector<vessik::InstallPlan>& plans,
                                   const InstallQueuePresenter::QueueInputs& inputs) {
+    SharedInputs shared = sharedInputs(inputs);
+    const bool allRows = shared != presentedShared_;
+    presentedShared_ = std::move(shared);
     for (std::size_t i = 0; i < plans.size() && i < rowWidgets_.size(); ++i) {
+        auto state = stateOf(plans[i], inputs);
+        if (!allRows && state == presentedStates_[i]) {
+            continue;
+        }
         rowWidgets_[i]->present(InstallQueuePresenter::planRow(plans[i], inputs));
+        presentedStates_[i] = std::move(state);
     }
 }
 

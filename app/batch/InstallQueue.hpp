@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <set>
 #include <vector>
 
 class QGraphicsOpacityEffect;
@@ -52,10 +54,25 @@ public:
     void setHeadline(std::size_t installableCount, std::size_t planCount);
 
 private:
+    // What every row reads besides its own run state; a run's events change only the states,
+    // so only the rows whose state changed are presented again.
+    struct SharedInputs {
+        bool skipUpToDate = false;
+        bool isInstalling = false;
+        bool hasSummary = false;
+        std::set<vessik::PlugInFormat> enabledFormats;
+        friend bool operator==(const SharedInputs&, const SharedInputs&) = default;
+    };
+    static SharedInputs sharedInputs(const InstallQueuePresenter::QueueInputs& inputs);
+    static std::optional<PlanExecutionState>
+    stateOf(const vessik::InstallPlan& plan, const InstallQueuePresenter::QueueInputs& inputs);
+
     QLabel* headline_;
     Card* card_;
     QVBoxLayout* rows_;
     std::vector<PlanRowWidget*> rowWidgets_;
+    SharedInputs presentedShared_;
+    std::vector<std::optional<PlanExecutionState>> presentedStates_;
 };
 
 } // namespace bramlet
