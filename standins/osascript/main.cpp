@@ -12,14 +12,18 @@
 //                                      status."> (<its status>)"
 //   BRAMLET_TEST_ADMIN_ANSWER=cancel   "<range>: execution error: User canceled. (-128)", exit 1
 //   BRAMLET_TEST_ADMIN_ANSWER=deny     an authentication failure (-60005), exit 1
-// Unset or anything else: nobody can answer the prompt, which fails (-60007, as the real tool
-// fails where no one can interact). Nothing runs unless the answer is approve.
+// Unset, with a display (DISPLAY or WAYLAND_DISPLAY): a person answers in a dialog run as the
+// caller (PromptOnDisplay.hpp); OK runs the command as approve does, Cancel is "User canceled."
+// The setting comes first, so a test never waits for a person.
+// Unset without a display, or anything else: nobody can answer the prompt, which fails (-60007,
+// as the real tool fails where no one can interact). Nothing runs unless the prompt is approved.
 //
 // The set-uid test build (BRAMLET_OSASCRIPT_ONLY_PROGRAM defined) elevates an unprivileged
 // caller and runs nothing but that one program (see SetuidGate.hpp). It is never installed.
 #include "common/StandinContext.hpp"
 #include "osascript/AdminScript.hpp"
 #include "osascript/PrivilegedShell.hpp"
+#include "osascript/PromptOnDisplay.hpp"
 #ifdef BRAMLET_OSASCRIPT_ONLY_PROGRAM
 #include "osascript/SetuidGate.hpp"
 #endif
@@ -113,6 +117,16 @@ int main(int argc, char** argv) {
 #endif
     logPrompt(context, request.prompt);
     const char* answer = std::getenv("BRAMLET_TEST_ADMIN_ANSWER");
+    if (!answer && displayAvailable()) {
+        switch (askOnDisplay(request.prompt)) {
+        case DisplayAnswer::approved:
+            return runApproved(context, request);
+        case DisplayAnswer::cancelled:
+            failWith(executionError("User canceled.", "-128"));
+        case DisplayAnswer::unavailable:
+            break;
+        }
+    }
     const std::string_view choice = answer ? answer : "";
     if (choice == "approve") {
         return runApproved(context, request);

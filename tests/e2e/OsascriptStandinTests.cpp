@@ -244,6 +244,30 @@ TEST(OsascriptSetuidBuild, ElevatesAnUnprivilegedCallerForTheProbeWithItsWordsBy
     EXPECT_EQ(mac.callCount("osascript"), 1);
 }
 
+// With a display a person answers in a dialog; a test's setting still comes first, and a dialog
+// that cannot be shown leaves the prompt unanswered, as where nobody can interact.
+TEST(OsascriptStandin, ADisplayAsksAPersonOnlyWhenNothingElseAnswers) {
+    MacRoot mac;
+    const std::string marker = (mac.tmp() / "ran").string();
+    const std::string command = "touch " + marker;
+    const vessik::Subprocess::Environment display = {{"DISPLAY", ":77"},
+                                                     {"QT_QPA_PLATFORM", "no-such-platform"}};
+
+    ToolRunOptions settled = answering("cancel");
+    settled.extraEnvironment.insert(display.begin(), display.end());
+    const auto cancelled =
+        runStandin(mac, osascriptPath, adminScriptArguments(command, prompt), settled);
+    EXPECT_EQ(cancelled.err, "12:103: execution error: User canceled. (-128)\n");
+
+    ToolRunOptions unanswered{.extraEnvironment = display};
+    const auto unshown =
+        runStandin(mac, osascriptPath, adminScriptArguments(command, prompt), unanswered);
+    EXPECT_EQ(unshown.status, 1);
+    EXPECT_NE(unshown.err.find("(-60007)"), std::string::npos) << unshown.err;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(shownPrompts(mac), (std::vector<std::string>{prompt, prompt}));
+}
+
 TEST(OsascriptSetuidBuild, ThePlainBuildNeverRunsTheCommandAsItsUnprivilegedCaller) {
     MacRoot mac;
     const auto run =
