@@ -68,18 +68,12 @@ BinaryArchitecture fatArchitecture(std::string_view bytes, std::size_t stride) {
     return BinaryArchitecture::unknown;
 }
 
-// Readable by this process, links followed. A FIFO or device counts as not readable: reading one
-// could block or have effects, and it is no executable.
-bool isReadableRegularFile(int folderFd, const char* name) {
-    struct stat status {};
-    return ::fstatat(folderFd, name, &status, 0) == 0 && S_ISREG(status.st_mode) &&
-           ::faccessat(folderFd, name, R_OK, 0) == 0;
-}
-
-BinaryArchitecture fileArchitectureAt(int folderFd, const char* name) {
+// Links followed; none when the name is no regular file this process can open. A FIFO or
+// device is never opened: reading one could block or have effects, and it is no executable.
+std::optional<BinaryArchitecture> fileArchitectureAt(int folderFd, const char* name) {
     RegularFileOpen opened = openRegularFileForReadingAt(folderFd, name);
     if (!opened.fd)
-        return BinaryArchitecture::unknown;
+        return std::nullopt;
     char buffer[headerReadBytes];
     ssize_t n;
     do {
@@ -125,7 +119,7 @@ BinaryArchitecture headerArchitecture(std::string_view bytes) {
 }
 
 BinaryArchitecture fileArchitecture(const std::filesystem::path& file) {
-    return fileArchitectureAt(AT_FDCWD, file.c_str());
+    return fileArchitectureAt(AT_FDCWD, file.c_str()).value_or(BinaryArchitecture::unknown);
 }
 
 BinaryArchitecture bundleArchitecture(const std::filesystem::path& bundle) {
@@ -139,12 +133,17 @@ BinaryArchitecture bundleArchitecture(const std::filesystem::path& bundle) {
 
 BinaryArchitecture bundleArchitecture(int bundleFolderFd,
                                       const std::optional<std::string>& executableName) {
+    // The named executable is opened straight from the bundle; the folder only when listing.
+    if (executableName) {
+        const std::string named = "Contents/MacOS/" + *executableName;
+        if (const std::optional<BinaryArchitecture> architecture =
+                fileArchitectureAt(bundleFolderFd, named.c_str()))
+            return *architecture;
+    }
     FileDescriptor folder(
         ::openat(bundleFolderFd, "Contents/MacOS", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return BinaryArchitecture::unknown;
-    if (executableName && isReadableRegularFile(folder.get(), executableName->c_str()))
-        return fileArchitectureAt(folder.get(), executableName->c_str());
 
     // The listing gets its own descriptor; `folder` stays for the lookups by name.
     const std::unique_ptr<DIR, DirCloser> listing(::fdopendir(::dup(folder.get())));
@@ -158,7 +157,8 @@ BinaryArchitecture bundleArchitecture(int bundleFolderFd,
         if (::fstatat(folder.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(status.st_mode))
             continue;
-        const BinaryArchitecture architecture = fileArchitectureAt(folder.get(), entry->d_name);
+        const BinaryArchitecture architecture =
+            fileArchitectureAt(folder.get(), entry->d_name).value_or(BinaryArchitecture::unknown);
         if (architecture != BinaryArchitecture::unknown)
             return architecture;
     }
