@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -312,6 +313,19 @@ TEST_F(XARReaderTest, DecodedEntriesMayTotalThirtyTwoMiBButNoMore) {
     EXPECT_EQ(read(spec).error, "Too much package metadata");
 }
 
+// AddressSanitizer pads every block and keeps freed ones in quarantine, so a peak under it says
+// nothing about the reader's own memory: the bounds below are checked in normal builds only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRAMLET_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(BRAMLET_ADDRESS_SANITIZER)
+constexpr long memoryBound = std::numeric_limits<long>::max();
+#else
+constexpr long memoryBound = 100l << 20; // bytes
+#endif
+
 // The read in a child process: its outcome, and the child's peak resident memory in bytes.
 struct MeasuredRead {
     std::string error;
@@ -386,7 +400,7 @@ TEST_F(XARReaderTest, EntitiesAreNeverExpandedAndTheReadStaysSmall) {
         EXPECT_NE(measured.error.find("Entity declarations are not allowed in package metadata"),
                   std::string::npos)
             << label << ": " << measured.error;
-        EXPECT_LT(measured.peakBytes, 100l << 20) << label;
+        EXPECT_LT(measured.peakBytes, memoryBound) << label;
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
@@ -431,7 +445,7 @@ TEST_F(XARReaderTest, TheNodesOfAPackagesDocumentsAreBounded) {
         const MeasuredRead measured = readInChild(file);
         EXPECT_NE(measured.error.find("Too much package metadata"), std::string::npos)
             << label << ": " << measured.error;
-        EXPECT_LT(measured.peakBytes, 100l << 20) << label;
+        EXPECT_LT(measured.peakBytes, memoryBound) << label;
     }
 
     // The documents' own charge, not their nodes or the table's, stops the 1,600 small ones.
@@ -442,7 +456,7 @@ TEST_F(XARReaderTest, TheNodesOfAPackagesDocumentsAreBounded) {
     manyFiles.tocExtra = files;
     const MeasuredRead streamed = readInChild(write(manyFiles));
     EXPECT_EQ(streamed.error, "");
-    EXPECT_LT(streamed.peakBytes, 100l << 20);
+    EXPECT_LT(streamed.peakBytes, memoryBound);
 
     // Real metadata is far below the bound: a thousand bundles with their attributes.
     std::string bundles;
