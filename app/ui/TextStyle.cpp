@@ -50,6 +50,10 @@ QFont systemFont(double points, QFont::Weight weight) {
     return font;
 }
 
+void useBodyAsApplicationFont() {
+    QApplication::setFont(font(TextStyle::body));
+}
+
 QFont font(TextStyle style, std::optional<QFont::Weight> weight, bool monospace) {
     const StyleMetrics m = metrics(style);
     QFont result = systemFont(m.points, weight.value_or(m.weight));

@@ -37,5 +37,9 @@ QFont font(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt,
 // A font of the system's at an explicit size (the large symbols and the icon fallbacks).
 QFont systemFont(double points, QFont::Weight weight = QFont::Normal);
 
+// Makes the body style the application's font, so controls that name no style (fields, menus,
+// table headers) read alike on every platform: each platform plugin has its own default size.
+void useBodyAsApplicationFont();
+
 } // namespace TextStyles
 } // namespace bramlet

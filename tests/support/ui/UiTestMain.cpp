@@ -1,5 +1,7 @@
 // The UI tests' entry: GoogleTest with one QApplication for the whole run, on Qt's offscreen
 // platform unless the environment chose another.
+#include "app/ui/TextStyle.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,5 +12,7 @@ int main(int argc, char** argv) {
     }
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    // The same application font as the program's, so screenshots show what a user sees.
+    bramlet::TextStyles::useBodyAsApplicationFont();
     return RUN_ALL_TESTS();
 }
