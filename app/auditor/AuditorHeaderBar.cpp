@@ -60,7 +60,9 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
     auto* field = new SearchFieldFrame(this);
     field->setObjectName("searchField");
     field->setMaximumWidth(320);
-    field->setMinimumWidth(200);
+    // The field gives way first, so the header's other controls keep their full titles in the
+    // narrowest window.
+    field->setMinimumWidth(140);
     auto* fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(8, 5, 8, 5);
     fieldRow->setSpacing(6);
