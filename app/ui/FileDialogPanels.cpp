@@ -10,6 +10,9 @@ namespace bramlet {
 
 std::vector<QUrl> FileDialogPanels::chooseToOpen(const OpenPanelRequest& request) {
     ItemChooserDialog dialog(request, QApplication::activeWindow());
+    // Like the save panel: start in the user's home, never in whatever folder the program was
+    // started from.
+    dialog.setDirectory(QDir::home());
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
