@@ -1,6 +1,8 @@
 // The inputs, the formats and the scan.
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 
+#include "app/models/batch/RunSelection.hpp"
+
 #include "Vessik/base/Text.hpp"
 #include "Vessik/model/PlanStatus.hpp"
 
@@ -72,7 +74,7 @@ std::vector<vessik::InstallPlan> BatchInstallerViewModel::installablePlans() con
         return plans;
     }
     for (const auto& plan : preview()->plans) {
-        if (vessik::isFullyDeselected(plan) || (skipUpToDate() && vessik::isUpToDate(plan))) {
+        if (isLeftOutOfRun(plan, skipUpToDate())) {
             continue;
         }
         plans.push_back(plan);

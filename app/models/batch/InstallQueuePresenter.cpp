@@ -1,6 +1,7 @@
 #include "app/models/batch/InstallQueuePresenter.hpp"
 
 #include "app/models/ScreenText.hpp"
+#include "app/models/batch/RunSelection.hpp"
 
 #include "Vessik/base/Versioning.hpp"
 #include "Vessik/model/PlanStatus.hpp"
@@ -47,10 +48,6 @@ QString headline(std::size_t installableCount, std::size_t planCount) {
         .arg(static_cast<qulonglong>(planCount));
 }
 
-bool isExcluded(const vessik::InstallPlan& plan, bool skipUpToDate) {
-    return vessik::isFullyDeselected(plan) || (skipUpToDate && vessik::isUpToDate(plan));
-}
-
 QString startingVersionText(const vessik::BundleTarget& target) {
     if (!target.exists) {
         return screenText("new");
@@ -92,7 +89,7 @@ QString installerOptionText() {
 
 PlanRow planRow(const vessik::InstallPlan& plan, const QueueInputs& inputs) {
     PlanRow row;
-    row.excluded = isExcluded(plan, inputs.skipUpToDate);
+    row.excluded = isLeftOutOfRun(plan, inputs.skipUpToDate);
     row.opacity = row.excluded && !inputs.isInstalling ? excludedOpacity : 1.0;
     row.badge = StatusPills::planStatusPill(vessik::status(plan),
                                             shownRunState(plan, row.excluded, inputs));

@@ -32,10 +32,6 @@ struct QueueInputs {
     const std::set<vessik::PlugInFormat>* enabledFormats = nullptr;
 };
 
-// The next run would leave the plan out: every target switched off, or up to date while
-// "Skip Up-to-Date" is on.
-bool isExcluded(const vessik::InstallPlan& plan, bool skipUpToDate);
-
 // "new" for a bundle not installed yet, its installed version, or "unreadable".
 QString startingVersionText(const vessik::BundleTarget& target);
 
