@@ -142,9 +142,8 @@ Path turnGlyph(qreal cx, qreal cy, qreal r, bool clockwise) {
     return path;
 }
 
-void exclamationGlyph(Canvas& c, qreal cx, qreal top, qreal bottom, bool knock) {
-    const Path bar = polyline({{cx, top}, {cx, bottom - 0.17}});
-    const Path dot = ellipse(cx, bottom, 0.055);
+// A bar and a dot, cut out of a filled container or drawn on their own.
+void barAndDot(Canvas& c, const Path& bar, const Path& dot, bool knock) {
     if (knock) {
         c.knockStroke(bar, 0.11);
         c.knockFill(dot);
@@ -154,16 +153,12 @@ void exclamationGlyph(Canvas& c, qreal cx, qreal top, qreal bottom, bool knock) 
     }
 }
 
+void exclamationGlyph(Canvas& c, qreal cx, qreal top, qreal bottom, bool knock) {
+    barAndDot(c, polyline({{cx, top}, {cx, bottom - 0.17}}), ellipse(cx, bottom, 0.055), knock);
+}
+
 void infoGlyph(Canvas& c, bool knock) {
-    const Path bar = polyline({{0.5, 0.44}, {0.5, 0.74}});
-    const Path dot = ellipse(0.5, 0.3, 0.06);
-    if (knock) {
-        c.knockStroke(bar, 0.11);
-        c.knockFill(dot);
-    } else {
-        c.stroke(bar, 0.1);
-        c.fill(dot);
-    }
+    barAndDot(c, polyline({{0.5, 0.44}, {0.5, 0.74}}), ellipse(0.5, 0.3, 0.06), knock);
 }
 
 // --- Containers ---------------------------------------------------------------------------------
