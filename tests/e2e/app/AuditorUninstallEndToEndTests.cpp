@@ -7,6 +7,7 @@
 #include "tests/support/AdminPrompt.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/SampleMac.hpp"
+#include "tests/support/SampleMacForUser.hpp"
 #include "tests/support/StandinTesting.hpp"
 #include "tests/support/ToolRun.hpp"
 
@@ -38,13 +39,8 @@ protected:
     }
 
     nlohmann::json drive(const std::vector<std::string>& arguments) {
-        ToolRunOptions options;
-        options.asNobody = true;
+        ToolRunOptions options = SampleMacForUser::driverOptions(mac);
         options.timeoutSeconds = 240;
-        options.extraEnvironment = {{"BRAMLET_MAC_ROOT", mac.root().string()},
-                                    {"HOME", mac.home().string()},
-                                    {"TMPDIR", mac.tmp().string()},
-                                    {adminAnswerVariable, "approve"}};
         std::vector<std::string> words{appBundle.string()};
         words.insert(words.end(), arguments.begin(), arguments.end());
         const ToolRun run =

@@ -7,6 +7,7 @@
 #include "tests/support/AdminPrompt.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/SampleMac.hpp"
+#include "tests/support/SampleMacForUser.hpp"
 #include "tests/support/StandinTesting.hpp"
 #include "tests/support/ToolRun.hpp"
 
@@ -42,26 +43,16 @@ std::string contentsOf(const fs::path& file) {
 TEST(BatchScreenEndToEnd, DropPreviewConfirmInstallAndExportOnTheSampleMac) {
     ASSERT_TRUE(fs::exists(appOsascript)) << "the build makes the set-uid prompt only as root";
     MacRoot mac;
-    useOsascriptBuild(mac, appOsascript);
-    const fs::path installers = SampleMac::build(mac);
+    const fs::path installers = SampleMacForUser::prepare(mac, appOsascript);
     const fs::path shots = mac.home() / "Screenshots";
     const fs::path report = mac.home() / "Bramlet Report.txt";
     fs::create_directories(shots);
-    fs::create_directories(mac.tmp());
-    chownTree(mac.home());
-    chownTree(mac.tmp());
-    chownTree(mac.path("/Volumes"));
-    fs::permissions(mac.standinState(), fs::perms(01777));
+    chownTree(shots);
 
-    ToolRunOptions options;
-    options.asNobody = true;
+    ToolRunOptions options = SampleMacForUser::driverOptions(mac);
     options.timeoutSeconds = 600;
-    options.extraEnvironment = {{"BRAMLET_MAC_ROOT", mac.root().string()},
-                                {"HOME", mac.home().string()},
-                                {"TMPDIR", mac.tmp().string()},
-                                {"QT_QPA_PLATFORM", "offscreen"},
-                                {"XDG_RUNTIME_DIR", mac.tmp().string()},
-                                {adminAnswerVariable, "approve"}};
+    options.extraEnvironment.insert(
+        {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", mac.tmp().string()}});
     const ToolRun run = runTool(driver,
                                 {appBundle.string(), shots.string(), report.string(),
                                  (installers / SampleMac::synthPackage).string(),

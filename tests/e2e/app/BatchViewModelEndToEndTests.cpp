@@ -6,7 +6,7 @@
 #include "tests/support/AdminPrompt.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/SampleMac.hpp"
-#include "tests/support/StandinTesting.hpp"
+#include "tests/support/SampleMacForUser.hpp"
 #include "tests/support/ToolRun.hpp"
 
 #include <filesystem>
@@ -29,24 +29,10 @@ std::string versionOf(const fs::path& bundle) {
 TEST(BatchViewModelEndToEnd, PreviewsConfirmsAndInstallsTheSampleMacWithItsSummary) {
     ASSERT_TRUE(fs::exists(appOsascript)) << "the build makes the set-uid prompt only as root";
     MacRoot mac;
-    useOsascriptBuild(mac, appOsascript);
-    const fs::path installers = SampleMac::build(mac);
-    fs::create_directories(mac.tmp());
-    chownTree(mac.home());
-    chownTree(mac.tmp());
-    // The user attaches the disk image, as on a Mac: the image tool's stand-in, run by the user,
-    // puts its volumes and its state in the Mac root. The state folder stays root's (the set-uid
-    // prompt insists), sticky like a temporary folder.
-    chownTree(mac.path("/Volumes"));
-    fs::permissions(mac.standinState(), fs::perms(01777));
+    const fs::path installers = SampleMacForUser::prepare(mac, appOsascript);
 
-    ToolRunOptions options;
-    options.asNobody = true;
+    ToolRunOptions options = SampleMacForUser::driverOptions(mac);
     options.timeoutSeconds = 600;
-    options.extraEnvironment = {{"BRAMLET_MAC_ROOT", mac.root().string()},
-                                {"HOME", mac.home().string()},
-                                {"TMPDIR", mac.tmp().string()},
-                                {adminAnswerVariable, "approve"}};
     const ToolRun run = runTool(
         driver,
         {appBundle.string(), (installers / SampleMac::synthPackage).string(),
