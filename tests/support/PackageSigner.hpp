@@ -14,7 +14,7 @@
 
 namespace bramlet::test::PackageSigner {
 
-// Adds a TOC checksum (SHA-1 unless the spec already asks for one) and the identity's signature
+// Adds a TOC checksum (SHA-1 unless the description already asks for one) and the identity's signature
 // with its certificate chain.
 void sign(XarSpec& spec, const TestIdentity& identity);
 
