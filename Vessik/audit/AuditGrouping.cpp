@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace vessik::PluginAuditor {
 
@@ -40,7 +41,9 @@ std::optional<Date> latest(const std::vector<AuditedBundleLocation>& locations, 
     return result;
 }
 
-AuditedPlugin buildPlugin(const std::string& key, const std::vector<const RawBundle*>& group,
+// Takes the group's locations: each raw bundle gives its copy's record up rather than copying it,
+// so a large scan holds every path once.
+AuditedPlugin buildPlugin(const std::string& key, const std::vector<RawBundle*>& group,
                           const VendorDirectory& vendors) {
     const auto withID = std::find_if(group.begin(), group.end(),
                                      [](const RawBundle* bundle) { return bundle->bundleID; });
@@ -53,8 +56,9 @@ AuditedPlugin buildPlugin(const std::string& key, const std::vector<const RawBun
     plugin.vendor = vendors.vendorForBundleID(representative.bundleID);
     plugin.vendorName =
         plugin.vendor ? plugin.vendor->name : vendorNameFromBundleID(representative.bundleID);
-    for (const RawBundle* bundle : group) {
-        plugin.locations.push_back(bundle->location);
+    plugin.locations.reserve(group.size());
+    for (RawBundle* bundle : group) {
+        plugin.locations.push_back(std::move(bundle->location));
     }
     // Stable, so copies that compare equal keep the walk's (byte) order.
     std::stable_sort(plugin.locations.begin(), plugin.locations.end(), locationOrder);
@@ -187,10 +191,10 @@ std::optional<std::string> duplicateWarning(const std::vector<AuditedBundleLocat
     return joined;
 }
 
-std::vector<AuditedPlugin> groupBundles(const std::vector<RawBundle>& bundles,
+std::vector<AuditedPlugin> groupBundles(std::vector<RawBundle> bundles,
                                         const VendorDirectory& vendors) {
-    std::map<std::string, std::vector<const RawBundle*>> groups;
-    for (const RawBundle& bundle : bundles) {
+    std::map<std::string, std::vector<RawBundle*>> groups;
+    for (RawBundle& bundle : bundles) {
         groups[groupingKey(bundle)].push_back(&bundle);
     }
     std::vector<AuditedPlugin> plugins;

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace vessik::PluginAuditor {
 
@@ -281,7 +282,11 @@ std::vector<AuditedPlugin> scan(const std::vector<ScanRoot>& roots,
             }
             scanFolder(root.url, root.format, root.scope, 0, found);
         }
-        return groupBundles(readBundles(found), vendors);
+        std::vector<RawBundle> bundles = readBundles(found);
+        // The walk's list is not needed once every bundle is read; a large scan's peak is the
+        // grouping, which should not hold it as well.
+        std::vector<FoundBundle>().swap(found);
+        return groupBundles(std::move(bundles), vendors);
     } catch (...) {
         // Only memory can run out here; an audit that cannot finish lists nothing.
         return {};

@@ -78,8 +78,9 @@ std::optional<std::string> versionChoice(const std::vector<AuditedBundleLocation
 std::optional<std::string> duplicateWarning(const std::vector<AuditedBundleLocation>& locations,
                                             const std::vector<PlugInFormat>& formats);
 
-// One plug-in per grouping key, sorted by name ignoring case.
-std::vector<AuditedPlugin> groupBundles(const std::vector<RawBundle>& bundles,
+// One plug-in per grouping key, sorted by name ignoring case. Takes the bundles, whose locations
+// move into the plug-ins.
+std::vector<AuditedPlugin> groupBundles(std::vector<RawBundle> bundles,
                                         const VendorDirectory& vendors);
 
 } // namespace vessik::PluginAuditor
