@@ -14,8 +14,8 @@
 
 namespace bramlet::test::PackageSigner {
 
-// Adds a TOC checksum (SHA-1 unless the description already asks for one) and the identity's signature
-// with its certificate chain.
+// Adds a TOC checksum (SHA-1 unless the description already asks for one) and the identity's
+// signature with its certificate chain.
 void sign(XarSpec& spec, const TestIdentity& identity);
 
 // The notarization ticket trailer that binds to this archive's table of contents.

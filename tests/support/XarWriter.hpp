@@ -101,9 +101,9 @@ XarImage buildXar(const XarSpec& spec);
 // Builds and writes the archive, creating parent folders; returns the image.
 XarImage writeXar(const std::filesystem::path& path, const XarSpec& spec);
 
-// Replaces the heap bytes of entry `index` (of the description's `entries`), which must be `stored`, with
-// `replacement` of the same length in a written archive, leaving the table of contents and its
-// signature as they were: a package changed in place after it was signed. Throws
+// Replaces the heap bytes of entry `index` (of the description's `entries`), which must be
+// `stored`, with `replacement` of the same length in a written archive, leaving the table of
+// contents and its signature as they were: a package changed in place after it was signed. Throws
 // std::invalid_argument when the file does not hold `stored` there or the lengths differ.
 void overwriteEntryInPlace(const std::filesystem::path& path, const XarImage& image,
                            std::size_t index, std::string_view stored,
