@@ -40,6 +40,7 @@ EmptyState::EmptyState(BatchInstallerViewModel& model, QWidget* parent)
         screenText("Drop one or more .pkg, .mpkg, .dmg, .zip files, loose plugins (.component, "
                    ".vst3, .vst, .aaxplugin, .clap), or whole folders."),
         TextStyle::callout, Tint::secondary, std::nullopt, this);
+    detail->setObjectName("emptyStateDetail");
     detail->setWordWrap(true);
     detail->setAlignment(Qt::AlignHCenter);
     detail->setFixedWidth(520);

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <cmath>
+
 namespace bramlet {
 
 namespace {
@@ -18,6 +20,13 @@ namespace {
 // The stroke of a card's border, as the screens draw it: one point, inside the edge.
 constexpr qreal cardStrokeWidth = 1.0;
 constexpr double cardBorderOpacity = 0.08;
+
+// The width a line of text takes, rounded up: the whole-pixel advance of the integer metrics can
+// fall short of the drawn width by a fraction, and the text is then elided in a place that was
+// laid out to hold it.
+int textLineWidth(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
 
 } // namespace
 
@@ -115,13 +124,12 @@ void ElidedLabel::setFullText(const QString& text) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(fullText_) + 2, metrics.height()};
+    return {textLineWidth(font(), shownLine()) + 2, QFontMetrics(font()).height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics metrics(font());
-    return {std::min(metrics.horizontalAdvance(fullText_) + 2, 3 * metrics.height()),
+    return {std::min(textLineWidth(font(), shownLine()) + 2, 3 * metrics.height()),
             metrics.height()};
 }
 
@@ -130,10 +138,33 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
     elide();
 }
 
+QString ElidedLabel::shownLine() const {
+    return QString(fullText_).replace(u'\n', u' ');
+}
+
 void ElidedLabel::elide() {
-    QString shown = fullText_;
-    shown.replace(u'\n', u' ');
-    QLabel::setText(QFontMetrics(font()).elidedText(shown, mode_, std::max(0, width() - 2)));
+    const QString shown = shownLine();
+    const int room = std::max(0, width() - 2);
+    QLabel::setText(textLineWidth(font(), shown) <= room
+                        ? shown
+                        : QFontMetrics(font()).elidedText(shown, mode_, room));
+}
+
+QSize WrappingLabel::sizeHint() const {
+    // Without a limit of its own the label keeps the platform's balance of width and lines.
+    if (!wordWrap() || maximumWidth() >= QWIDGETSIZE_MAX) {
+        return QLabel::sizeHint();
+    }
+    const QMargins margins = contentsMargins();
+    const int frame = margins.left() + margins.right() + 2 * margin();
+    const int oneLine =
+        static_cast<int>(std::ceil(QFontMetricsF(font()).size(Qt::TextExpandTabs, text()).width()));
+    const int width = std::max(minimumWidth(), std::min(oneLine + frame, maximumWidth()));
+    return {width, heightForWidth(width)};
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+    return QLabel::heightForWidth(wordWrap() ? std::min(width, maximumWidth()) : width);
 }
 
 QSize CompactButton::sizeHint() const {
@@ -160,7 +191,7 @@ void setTint(QWidget* widget, Tint tint) {
 
 QLabel* label(const QString& text, TextStyle style, Tint tint, std::optional<QFont::Weight> weight,
               QWidget* parent) {
-    auto* result = new QLabel(text, parent);
+    auto* result = new WrappingLabel(text, parent);
     result->setFont(TextStyles::font(style, weight));
     result->setTextFormat(Qt::PlainText);
     setTint(result, tint);

@@ -13,6 +13,7 @@
 #include "tests/support/app/FakeServices.hpp"
 #include "tests/support/app/QtPrinting.hpp"
 #include "tests/support/ui/Screenshots.hpp"
+#include "tests/support/ui/UiEvents.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -104,6 +105,30 @@ protected:
         }
         ADD_FAILURE() << "no text named " << name;
         return {};
+    }
+    // Whether the named text is drawn whole once the layouts have settled (nested ones take more
+    // than one event-loop turn): a one-line label not elided, a wrapping one as tall as its lines
+    // at the width it was given.
+    bool showsWholeText(const char* name) const {
+        constexpr std::chrono::milliseconds settleLimit{500};
+        if (auto* elided = view->findChild<ElidedLabel*>(name)) {
+            return turnEventLoopUntil(
+                [elided] {
+                    return elided->text() == QString(elided->fullText()).replace(u'\n', u' ');
+                },
+                settleLimit);
+        }
+        auto* label = view->findChild<QLabel*>(name);
+        if (label == nullptr) {
+            if (auto* symbolText = view->findChild<SymbolTextLabel*>(name)) {
+                label = symbolText->textLabel();
+            }
+        }
+        EXPECT_NE(label, nullptr) << name;
+        return label != nullptr &&
+               turnEventLoopUntil(
+                   [label] { return label->height() >= label->heightForWidth(label->width()); },
+                   settleLimit);
     }
     bool shows(const char* name) const {
         auto* widget = view->findChild<QWidget*>(name);

@@ -36,6 +36,9 @@ TEST_F(BatchScreenTest, EmptyInvitesADropAndOffersOnlyWhatCanWork) {
     EXPECT_EQ(symbolOf(find("emptyStateSymbol")), "shippingbox.and.arrow.backward");
     EXPECT_EQ(findAll("assurance").size(), 3u);
     EXPECT_FALSE(shows("selectAllFormatsButton"));
+    // There is room for the hint and for every line of the invitation.
+    EXPECT_TRUE(showsWholeText("dropHint"));
+    EXPECT_TRUE(showsWholeText("emptyStateDetail"));
     shot("batch-empty");
 
     // The chooser is the view model's: files and folders, bundles as items.
@@ -94,7 +97,24 @@ TEST_F(BatchScreenTest, AFailedScanShowsItsErrorInTheEmptyState) {
               "Synth Bundle.dmg could not be attached (hdiutil failed (1) — corrupt image).");
     EXPECT_EQ(symbolOf(find("scanError")), "exclamationmark.triangle.fill");
     EXPECT_FALSE(enabled("actionButton"));
+    EXPECT_TRUE(showsWholeText("inputSummary"));
+    EXPECT_TRUE(showsWholeText("scanError"));
     shot("batch-scan-failed");
+
+    // An error longer than the label's width wraps, and every line of it shows.
+    previews->willAnswer(FakePreviewBuilder::failing(
+        "Synth Bundle.dmg could not be attached (hdiutil failed (1) — corrupt image). The "
+        "checksum of the disk image does not match its contents; download it again from the "
+        "vendor and add the new copy to the queue."));
+    model->rescan();
+    fakes.workers.runAll("scan");
+    fakes.mainThread.runAll();
+    settle();
+    ASSERT_TRUE(shows("scanErrorBox"));
+    EXPECT_TRUE(showsWholeText("scanError"));
+    EXPECT_GT(find<SymbolTextLabel>("scanError")->textLabel()->height(),
+              2 * find<SymbolTextLabel>("scanError")->textLabel()->fontMetrics().height());
+    shot("batch-scan-failed-long-error");
 }
 
 TEST_F(BatchScreenTest, APreviewThatNeedsAttention) {
