@@ -62,7 +62,9 @@ FormatsBar::FormatsBar(BatchInstallerViewModel& model, QWidget* parent)
         ScreenParts::symbolLabel("exclamationmark.triangle.fill", screenText("No formats selected"),
                                  TextStyle::caption, Tint::orange, std::nullopt, this);
     noFormats_->setObjectName("noFormatsWarning");
-    row->addWidget(noFormats_);
+    // As tall as its line and centred on the row, so the symbol sits beside the text and not
+    // above it at the top of the row.
+    row->addWidget(noFormats_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     refresh();
 }

@@ -277,6 +277,16 @@ TEST_F(BatchScreenTest, FormatsBarSelectAllAndTheWarningWhenNoneIsOn) {
     EXPECT_TRUE(shows("noFormatsWarning"));
     EXPECT_EQ(find<SymbolTextLabel>("noFormatsWarning")->text(), "No formats selected");
     EXPECT_EQ(symbolOf(find("noFormatsWarning")), "exclamationmark.triangle.fill");
+    // The symbol sits beside its text, on the row's middle like the checkboxes.
+    auto* warning = find<SymbolTextLabel>("noFormatsWarning");
+    auto* mark = warning->findChild<QLabel*>("symbol");
+    const auto middle = [this](const QWidget* part, const QRect& area) {
+        return part->mapTo(window.get(), area.center()).y();
+    };
+    EXPECT_NEAR(middle(mark, mark->contentsRect()),
+                middle(warning->textLabel(), warning->textLabel()->rect()), 1);
+    EXPECT_NEAR(middle(warning->textLabel(), warning->textLabel()->rect()),
+                middle(find("formatToggle.AU"), find("formatToggle.AU")->rect()), 1);
     EXPECT_EQ(textOf("actionButton"), "Install (0)");
     EXPECT_FALSE(enabled("actionButton"));
     EXPECT_EQ(textOf("installQueueHeadline"), "Install Queue (0 of 2 selected)");
@@ -296,8 +306,17 @@ TEST_F(BatchScreenTest, APreviewFitsTheDetailColumnOfTheSmallestMainWindow) {
     scanTo(attentionPreview(), {},
            {"/Users/me/Downloads/Synth Bundle.dmg", "/Users/me/Downloads/Drum Machine.component"});
     ASSERT_TRUE(shows("skipFlaggedToggle"));
-    EXPECT_LE(view->minimumSizeHint().width(),
-              ContentView::minimumContentSize.width() - ContentView::sidebarIdealWidth - 1);
+    const int detailWidth =
+        ContentView::minimumContentSize.width() - ContentView::sidebarIdealWidth - 1;
+    EXPECT_LE(view->minimumSizeHint().width(), detailWidth);
+    window->resize(detailWidth, ContentView::minimumContentSize.height());
+    settle();
+    // The queue summary gives way; every control of the header keeps its whole title.
+    for (const char* name : {"addInputsButton", "skipUpToDateToggle", "skipFlaggedToggle",
+                             "logButton", "exportReportButton", "actionButton"}) {
+        EXPECT_GE(find(name)->width(), find(name)->sizeHint().width()) << name;
+    }
+    shot("batch-preview-minimum-size");
 }
 
 TEST_F(BatchScreenTest, ALogLineLeavesThePlanRowsInPlace) {
