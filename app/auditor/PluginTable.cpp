@@ -77,8 +77,12 @@ public:
             const QString subtitle = index.data(AuditTableModel::subtitleRole).toString();
             const int vendorHeight = QFontMetrics(vendorFont).height();
             const int idHeight = subtitle.isEmpty() ? 0 : QFontMetrics(idFont).height() + 1;
-            QRect line(area.left(), area.center().y() - (vendorHeight + idHeight) / 2, area.width(),
-                       vendorHeight);
+            // A vendor without a bundle identifier is centred on the row as the other cells'
+            // texts are, on the same line as the plug-in's name.
+            QRect line = subtitle.isEmpty()
+                             ? area
+                             : QRect(area.left(), area.center().y() - (vendorHeight + idHeight) / 2,
+                                     area.width(), vendorHeight);
             painter->setFont(vendorFont);
             painter->setPen(textColour(Tint::primary));
             painter->drawText(
