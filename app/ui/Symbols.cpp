@@ -125,20 +125,23 @@ Path arrowGlyph(qreal cx, qreal cy, qreal r, bool up) {
     return path;
 }
 
-// An open circle of arrows: clockwise turns to the right at its top.
+// An open circle of arrows: clockwise turns to the right at its top. The circle runs from its
+// tail, beside the top, round to its head at the top, where the arrowhead points the way it
+// turns; the gap is between the two, on the side the arrow points to.
 Path turnGlyph(qreal cx, qreal cy, qreal r, bool clockwise) {
     Path path;
     const QRectF circle(cx - r, cy - r, 2 * r, 2 * r);
-    const qreal start = clockwise ? 60 : 120;
-    const qreal sweep = clockwise ? 290 : -290;
-    path.arcMoveTo(circle, start);
-    path.arcTo(circle, start, sweep);
-    const qreal end = (start + sweep) * M_PI / 180;
-    const QPointF tip(cx + r * std::cos(end), cy - r * std::sin(end));
-    const qreal h = 0.55 * r;
     const qreal side = clockwise ? 1 : -1;
-    path.addPath(polyline(
-        {{tip.x() - side * h, tip.y() - 0.2 * h}, tip, {tip.x() - side * 0.1 * h, tip.y() + h}}));
+    // Qt's angles are degrees counter-clockwise from three o'clock.
+    const qreal head = 90;
+    const qreal sweep = -side * 300;
+    const qreal tail = head - sweep;
+    path.arcMoveTo(circle, tail);
+    path.arcTo(circle, tail, sweep);
+    const QPointF tip(cx, cy - r);
+    const qreal h = 0.5 * r;
+    path.addPath(
+        polyline({{tip.x() - side * h, tip.y() - h}, tip, {tip.x() - side * h, tip.y() + h}}));
     return path;
 }
 
