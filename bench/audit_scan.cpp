@@ -105,10 +105,10 @@ int scanOnly(const fs::path& root, const fs::path& home, bool oneThread) {
         }
         std::vector<RawBundle> bundles;
         bundles.reserve(found.size());
-        for (const FoundBundle& bundle : found) {
-            bundles.push_back(readBundle(bundle.path, bundle.format, bundle.scope));
+        for (FoundBundle& bundle : found) {
+            bundles.push_back(readBundle(std::move(bundle)));
         }
-        plugins = groupBundles(bundles, vendors);
+        plugins = groupBundles(std::move(bundles), vendors);
     } else {
         plugins = scan(scanRoots(root, home), vendors);
     }

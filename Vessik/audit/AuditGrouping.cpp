@@ -5,6 +5,7 @@
 #include "Vessik/base/Versioning.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -41,25 +42,24 @@ std::optional<Date> latest(const std::vector<AuditedBundleLocation>& locations, 
     return result;
 }
 
-// Takes the group's locations: each raw bundle gives its copy's record up rather than copying it,
-// so a large scan holds every path once.
-AuditedPlugin buildPlugin(const std::string& key, const std::vector<RawBundle*>& group,
-                          const VendorDirectory& vendors) {
-    const auto withID = std::find_if(group.begin(), group.end(),
-                                     [](const RawBundle* bundle) { return bundle->bundleID; });
-    const RawBundle& representative = withID != group.end() ? **withID : *group.front();
+// The bundles of one grouping key: the representative's name and identifier (the first copy in
+// walk order with an identifier, else the first copy), and every copy's record.
+struct Group {
+    std::string key;
+    std::string name;
+    std::optional<std::string> bundleID;
+    std::vector<AuditedBundleLocation> locations;
+};
 
+AuditedPlugin buildPlugin(Group group, const VendorDirectory& vendors) {
     AuditedPlugin plugin;
-    plugin.id = key;
-    plugin.name = representative.name;
-    plugin.bundleID = representative.bundleID;
-    plugin.vendor = vendors.vendorForBundleID(representative.bundleID);
+    plugin.id = std::move(group.key);
+    plugin.name = std::move(group.name);
+    plugin.bundleID = std::move(group.bundleID);
+    plugin.vendor = vendors.vendorForBundleID(plugin.bundleID);
     plugin.vendorName =
-        plugin.vendor ? plugin.vendor->name : vendorNameFromBundleID(representative.bundleID);
-    plugin.locations.reserve(group.size());
-    for (RawBundle* bundle : group) {
-        plugin.locations.push_back(std::move(bundle->location));
-    }
+        plugin.vendor ? plugin.vendor->name : vendorNameFromBundleID(plugin.bundleID);
+    plugin.locations = std::move(group.locations);
     // Stable, so copies that compare equal keep the walk's (byte) order.
     std::stable_sort(plugin.locations.begin(), plugin.locations.end(), locationOrder);
     for (const PlugInFormat format : allPlugInFormats) {
@@ -191,24 +191,105 @@ std::optional<std::string> duplicateWarning(const std::vector<AuditedBundleLocat
     return joined;
 }
 
-std::vector<AuditedPlugin> groupBundles(std::vector<RawBundle> bundles,
-                                        const VendorDirectory& vendors) {
-    std::map<std::string, std::vector<RawBundle*>> groups;
-    for (RawBundle& bundle : bundles) {
-        groups[groupingKey(bundle)].push_back(&bundle);
+std::vector<AuditedPlugin> groupBundles(BundleBlocks blocks, const VendorDirectory& vendors) {
+    // The blocks are read in walk order, and the copies of one plug-in lie far apart in it (each
+    // format has its own folders). So the bundles are first put in group order where they lie,
+    // and then each group's copies are taken in one go while the blocks behind them go back.
+    std::size_t total = 0;
+    for (const BundleBlock& block : blocks) {
+        total += block.size();
     }
+    const auto at = [&](std::size_t index) -> RawBundle& {
+        return blocks[index / bundlesPerBlock][index % bundlesPerBlock];
+    };
+
+    // Each bundle's group, groups numbered as first seen, and each group's count.
+    std::map<std::string, std::uint32_t> groupNumbers;
+    std::vector<std::uint32_t, PageAllocator<std::uint32_t>> places(total);
+    std::vector<std::uint32_t> counts;
+    for (std::size_t i = 0; i < total; ++i) {
+        const auto [entry, added] =
+            groupNumbers.try_emplace(groupingKey(at(i)), static_cast<std::uint32_t>(counts.size()));
+        if (added) {
+            counts.push_back(0);
+        }
+        places[i] = entry->second;
+        ++counts[entry->second];
+    }
+    // Each bundle's place in group order, copies of a group in walk order; the bundles move
+    // there by following the cycles of the permutation.
+    std::vector<std::uint32_t> starts(counts.size());
+    for (std::size_t group = 1; group < counts.size(); ++group) {
+        starts[group] = starts[group - 1] + counts[group - 1];
+    }
+    {
+        std::vector<std::uint32_t> next = starts;
+        for (std::uint32_t& place : places) {
+            place = next[place]++;
+        }
+    }
+    for (std::size_t i = 0; i < total; ++i) {
+        while (places[i] != i) {
+            const std::uint32_t target = places[i];
+            std::swap(at(i), at(target));
+            std::swap(places[i], places[target]);
+        }
+    }
+    decltype(places)().swap(places);
+
+    // Given back whole once the plug-ins are made, like the blocks.
+    std::vector<Group, PageAllocator<Group>> groups(counts.size());
+    std::vector<std::uint32_t> order; // the groups in key order
+    order.reserve(groups.size());
+    while (!groupNumbers.empty()) {
+        auto node = groupNumbers.extract(groupNumbers.begin());
+        groups[node.mapped()].key = std::move(node.key());
+        order.push_back(node.mapped());
+    }
+    std::size_t index = 0;
+    std::size_t returned = 0; // blocks given back
+    for (std::size_t number = 0; number < groups.size(); ++number) {
+        Group& group = groups[number];
+        group.locations.reserve(counts[number]);
+        RawBundle* representative = nullptr;
+        for (std::size_t copy = 0; copy < counts[number]; ++copy, ++index) {
+            RawBundle& bundle = at(index);
+            if (!representative || (!representative->bundleID && bundle.bundleID)) {
+                representative = &bundle;
+            }
+            group.locations.push_back(std::move(bundle.location));
+        }
+        group.name = std::move(representative->name);
+        group.bundleID = std::move(representative->bundleID);
+        // A block whose last bundle is taken goes back at once.
+        for (; returned < blocks.size() && (returned + 1) * bundlesPerBlock <= index; ++returned) {
+            BundleBlock().swap(blocks[returned]);
+        }
+    }
+    BundleBlocks().swap(blocks);
+    // Stable over the key order, so names that compare equal still come out the same way on
+    // every scan. The plug-ins are made in their final order rather than sorted afterwards.
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return Text::compareCaseInsensitive(groups[a].name, groups[b].name) < 0;
+    });
     std::vector<AuditedPlugin> plugins;
     plugins.reserve(groups.size());
-    for (const auto& [key, group] : groups) {
-        plugins.push_back(buildPlugin(key, group, vendors));
+    for (const std::uint32_t number : order) {
+        plugins.push_back(buildPlugin(std::move(groups[number]), vendors));
     }
-    // Stable over the map's key order, so names that compare equal still come out the same way
-    // on every scan.
-    std::stable_sort(plugins.begin(), plugins.end(),
-                     [](const AuditedPlugin& a, const AuditedPlugin& b) {
-                         return Text::compareCaseInsensitive(a.name, b.name) < 0;
-                     });
     return plugins;
+}
+
+std::vector<AuditedPlugin> groupBundles(std::vector<RawBundle> bundles,
+                                        const VendorDirectory& vendors) {
+    BundleBlocks blocks;
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        if (i % bundlesPerBlock == 0) {
+            blocks.emplace_back().reserve(bundlesPerBlock);
+        }
+        blocks.back().push_back(std::move(bundles[i]));
+    }
+    return groupBundles(std::move(blocks), vendors);
 }
 
 } // namespace vessik::PluginAuditor

@@ -3,6 +3,7 @@
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/FileExtensions.hpp"
+#include "Vessik/base/FolderEntries.hpp"
 #include "Vessik/base/PathText.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/Versioning.hpp"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -26,11 +28,6 @@ namespace vessik::PluginAuditor {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Directory = std::unique_ptr<DIR, DirCloser>;
-
 Date dateOf(const struct timespec& time) {
     return Date::fromUnixSeconds(static_cast<double>(time.tv_sec) +
                                  static_cast<double>(time.tv_nsec) / 1e9);
@@ -42,31 +39,38 @@ Date dateOf(const struct statx_timestamp& time) {
 }
 
 // The folder opened for listing, never through a link at its own name.
-Directory openFolder(const std::string& path, bool followLink) {
+FileDescriptor openFolder(int at, const char* path, bool followLink) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    FileDescriptor fd(::open(path.c_str(), flags));
-    if (!fd) {
-        return nullptr;
-    }
-    Directory dir(::fdopendir(fd.get()));
-    if (dir) {
-        fd.release(); // the DIR owns it now
-    }
-    return dir;
+    return FileDescriptor(::openat(at, path, flags));
 }
 
-// The entry names of a folder in byte order, "." and ".." left out, so the walk and with it
-// the representative copy of a plug-in do not depend on the file system's listing order.
-std::vector<std::string> sortedEntryNames(DIR* dir) {
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
+struct FolderEntry {
+    std::string name;
+    unsigned char type;
+};
+
+// The entries of a folder in byte order of their names, "." and ".." left out, so the walk and
+// with it the representative copy of a plug-in do not depend on the file system's listing order.
+std::vector<FolderEntry> sortedEntries(int folderFd) {
+    std::vector<FolderEntry> entries;
+    FolderEntries listing(folderFd);
+    while (const std::optional<FolderEntries::Entry> entry = listing.next()) {
+        entries.push_back({std::string(entry->name), entry->type});
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+// Whether the entry is a folder itself, not a link to one; the listing's type where the file
+// system gives it, a stat where not.
+bool isPlainFolder(int folderFd, const std::string& name, unsigned char type) {
+    if (type != DT_UNKNOWN) {
+        return type == DT_DIR;
+    }
+    struct stat info {};
+    return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 
 std::string withoutTrailingSlashes(std::string path) {
@@ -87,22 +91,18 @@ std::optional<std::string> realPathOf(const std::filesystem::path& path) {
 void walk(const std::string& folder, PlugInFormat format, InstallScope scope, int depth,
           std::vector<FoundBundle>& out) {
     // The root itself may be reached through a link (a linked plug-in folder); below it no link
-    // is followed, which openFolder enforces again for an entry swapped for one after its lstat.
-    const Directory dir = openFolder(folder, depth == 0);
+    // is followed, which openFolder enforces again for an entry swapped for one after listing.
+    const FileDescriptor dir = openFolder(AT_FDCWD, folder.c_str(), depth == 0);
     if (!dir) {
         return;
     }
     const std::string_view wantedExtension = bundleExtension(format);
-    for (const std::string& name : sortedEntryNames(dir.get())) {
-        if (name.front() == '.') {
-            continue;
+    for (const FolderEntry& entry : sortedEntries(dir.get())) {
+        const std::string& name = entry.name;
+        if (name.front() == '.' || !isPlainFolder(dir.get(), name, entry.type)) {
+            continue; // hidden entries, links, plain files and whatever cannot be looked at
         }
         const std::string path = folder + "/" + name;
-        struct stat info {};
-        if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(info.st_mode)) {
-            continue; // links, plain files and whatever cannot be looked at
-        }
         const std::string_view rawExtension = PathText::pathExtension(name);
         const std::string extension =
             rawExtension.empty() ? std::string() : "." + Text::lowercased(rawExtension);
@@ -117,7 +117,18 @@ void walk(const std::string& folder, PlugInFormat format, InstallScope scope, in
     }
 }
 
-// The bundle open as `bundleFd` (O_PATH is enough): see bundleSizeAndDates.
+// The bundle itself, never through a link. Opened for reading, so that its own listing needs no
+// second descriptor; a bundle that may be searched but not listed is opened as a path only.
+FileDescriptor openBundle(const char* path) {
+    constexpr int flags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    FileDescriptor fd(::open(path, O_RDONLY | flags));
+    if (!fd && errno == EACCES) {
+        fd.reset(::open(path, O_PATH | flags));
+    }
+    return fd;
+}
+
+// The bundle open as `bundleFd` (by openBundle): see bundleSizeAndDates.
 SizeAndDates sizeAndDatesAt(int bundleFd) {
     SizeAndDates result;
     // No date of addition to the parent folder is kept here, so the creation (birth) time
@@ -138,20 +149,19 @@ SizeAndDates sizeAndDatesAt(int bundleFd) {
     while (!pending.empty()) {
         const std::string folder = std::move(pending.back());
         pending.pop_back();
-        FileDescriptor fd(
-            ::openat(bundleFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const Directory dir(fd ? ::fdopendir(fd.get()) : nullptr);
-        if (!dir) {
-            continue;
-        }
-        fd.release(); // the DIR owns it now
-        while (const dirent* entry = ::readdir(dir.get())) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") {
+        FileDescriptor opened;
+        if (folder != ".") {
+            opened = openFolder(bundleFd, folder.c_str(), false);
+            if (!opened) {
                 continue;
             }
+        }
+        const int dir = folder == "." ? bundleFd : opened.get();
+        FolderEntries listing(dir);
+        while (const std::optional<FolderEntries::Entry> entry = listing.next()) {
+            const std::string_view name = entry->name;
             struct stat info {};
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (::fstatat(dir, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
             }
             if (S_ISREG(info.st_mode)) {
@@ -186,14 +196,17 @@ void scanFolder(const std::filesystem::path& folder, PlugInFormat format, Instal
     walk(withoutTrailingSlashes(folder.string()), format, scope, depth, out);
 }
 
-std::vector<RawBundle> readBundles(const std::vector<FoundBundle>& found) {
-    std::vector<RawBundle> bundles(found.size());
+BundleBlocks readBundles(std::vector<FoundBundle> found) {
+    BundleBlocks blocks((found.size() + bundlesPerBlock - 1) / bundlesPerBlock);
+    for (std::size_t block = 0; block < blocks.size(); ++block) {
+        blocks[block].resize(std::min(bundlesPerBlock, found.size() - block * bundlesPerBlock));
+    }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     const auto work = [&] {
         try {
             for (std::size_t i = next++; i < found.size(); i = next++) {
-                bundles[i] = readBundle(found[i].path, found[i].format, found[i].scope);
+                blocks[i / bundlesPerBlock][i % bundlesPerBlock] = readBundle(std::move(found[i]));
             }
         } catch (...) {
             failed = true; // only memory can run out here
@@ -214,48 +227,48 @@ std::vector<RawBundle> readBundles(const std::vector<FoundBundle>& found) {
         }
         work();
     } // joins the helpers
+    // The list goes now: a parameter lives until the caller's whole expression ends, and that
+    // is the grouping here.
+    std::vector<FoundBundle>().swap(found);
     if (failed) {
         throw std::bad_alloc();
     }
-    return bundles;
+    return blocks;
 }
 
-RawBundle readBundle(const std::filesystem::path& bundle, PlugInFormat format, InstallScope scope) {
+RawBundle readBundle(FoundBundle found) {
     RawBundle raw;
     // One descriptor for the bundle: everything inside is opened relative to it, and the
     // Info.plist is read and parsed once for all its values. The walk hands over no links, and
     // a bundle that is one reads as empty.
-    const FileDescriptor folder(
-        ::open(bundle.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor folder = openBundle(found.path.c_str());
     constexpr std::string_view keys[] = {"CFBundleShortVersionString", "CFBundleVersion",
                                          "CFBundleIdentifier", "CFBundleExecutable"};
     std::vector<std::optional<std::string>> values(std::size(keys));
     if (folder) {
         values = Versioning::infoPlistValues(folder.get(), keys);
     }
-    raw.version = values[0] ? std::move(values[0]) : std::move(values[1]);
     raw.bundleID = std::move(values[2]);
-    const std::string_view folderName = PathText::lastPathComponent(bundle.native());
-    const std::string_view extension = PathText::pathExtension(folderName);
-    raw.name = std::string(
-        folderName.substr(0, folderName.size() - (extension.empty() ? 0 : extension.size() + 1)));
     const SizeAndDates sizeAndDates = folder ? sizeAndDatesAt(folder.get()) : SizeAndDates{};
-    raw.location = {.format = format,
-                    .scope = scope,
-                    .path = withoutTrailingSlashes(bundle.string()),
-                    .version = raw.version,
+    raw.location = {.format = found.format,
+                    .scope = found.scope,
+                    .path = withoutTrailingSlashes(std::move(found.path)),
+                    .version = values[0] ? std::move(values[0]) : std::move(values[1]),
                     .architecture =
                         folder ? MachOInspector::bundleArchitecture(folder.get(), values[3])
                                : BinaryArchitecture::unknown,
                     .dateAdded = sizeAndDates.dateAdded,
                     .dateModified = sizeAndDates.dateModified,
                     .sizeBytes = sizeAndDates.sizeBytes};
+    const std::string_view folderName = PathText::lastPathComponent(raw.location.path);
+    const std::string_view extension = PathText::pathExtension(folderName);
+    raw.name = std::string(
+        folderName.substr(0, folderName.size() - (extension.empty() ? 0 : extension.size() + 1)));
     return raw;
 }
 
 SizeAndDates bundleSizeAndDates(const std::filesystem::path& bundle) {
-    const FileDescriptor folder(
-        ::open(bundle.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor folder = openBundle(bundle.c_str());
     return folder ? sizeAndDatesAt(folder.get()) : SizeAndDates{};
 }
 
@@ -282,11 +295,7 @@ std::vector<AuditedPlugin> scan(const std::vector<ScanRoot>& roots,
             }
             scanFolder(root.url, root.format, root.scope, 0, found);
         }
-        std::vector<RawBundle> bundles = readBundles(found);
-        // The walk's list is not needed once every bundle is read; a large scan's peak is the
-        // grouping, which should not hold it as well.
-        std::vector<FoundBundle>().swap(found);
-        return groupBundles(std::move(bundles), vendors);
+        return groupBundles(readBundles(std::move(found)), vendors);
     } catch (...) {
         // Only memory can run out here; an audit that cannot finish lists nothing.
         return {};

@@ -3,7 +3,9 @@
 // shown.
 #include "Vessik/audit/VendorDirectory.hpp"
 #include "Vessik/audit/internal/AuditSteps.hpp"
+#include "Vessik/base/Text.hpp"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace bramlet::test {
@@ -20,7 +22,6 @@ RawBundle raw(std::string name, std::optional<std::string> bundleID, PlugInForma
     return RawBundle{
         .name = std::move(name),
         .bundleID = bundleID,
-        .version = version,
         .location = {
             .format = format, .scope = scope, .path = std::move(path), .version = version}};
 }
@@ -112,6 +113,58 @@ TEST(AuditGrouping, MergedPluginTakesItsFieldsFromTheRepresentativeAndAllCopies)
     EXPECT_EQ(plugin.duplicateWarning, "VST3 in both /Library and ~/Library");
     EXPECT_TRUE(plugin.hasShadowingDuplicate);
     EXPECT_FALSE(plugin.signerName);
+}
+
+// A scan larger than one block: each product's copies lie in every format's stretch of the walk,
+// so they are gathered across blocks, and each plug-in still takes its copies in walk order and
+// its name from its first copy.
+TEST(AuditGrouping, CopiesSpreadOverManyBlocksGatherInWalkOrder) {
+    constexpr std::size_t products = 100;
+    const std::size_t count = 2 * bundlesPerBlock + 3;
+    const std::size_t perFormat = (count + allPlugInFormats.size() - 1) / allPlugInFormats.size();
+    const auto nameOf = [](std::size_t i) {
+        return (i % 3 == 0 ? "PROD" : "Prod") + std::to_string(i % products);
+    };
+    const auto pathOf = [&](std::size_t i) {
+        char walkIndex[16];
+        std::snprintf(walkIndex, sizeof walkIndex, "%08zu", i);
+        return "/F" + std::to_string(i / perFormat) + "/" + walkIndex + "/" + nameOf(i);
+    };
+    std::vector<RawBundle> bundles;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlugInFormat format = allPlugInFormats[i / perFormat];
+        bundles.push_back(raw(nameOf(i), "com.acme.p" + std::to_string(i % products), format, sys,
+                              pathOf(i), std::to_string(i)));
+    }
+    const std::vector<AuditedPlugin> plugins = groupBundles(std::move(bundles), noVendors);
+    ASSERT_EQ(plugins.size(), products);
+    for (std::size_t k = 1; k < plugins.size(); ++k) {
+        EXPECT_LT(Text::compareCaseInsensitive(plugins[k - 1].name, plugins[k].name), 0);
+    }
+    for (const AuditedPlugin& plugin : plugins) {
+        const std::size_t product = std::stoul(plugin.name.substr(4));
+        SCOPED_TRACE(plugin.name);
+        EXPECT_EQ(plugin.name, nameOf(product));
+        std::vector<std::string> expected;
+        // Copies in walk order, then by format text (AAX, AU, CLAP, VST2, VST3): within one
+        // format the zero-padded walk index orders the paths.
+        std::vector<std::size_t> copies;
+        for (std::size_t i = product; i < count; i += products) {
+            copies.push_back(i);
+        }
+        std::stable_sort(copies.begin(), copies.end(), [&](std::size_t a, std::size_t b) {
+            return textValue(allPlugInFormats[a / perFormat]) <
+                   textValue(allPlugInFormats[b / perFormat]);
+        });
+        for (const std::size_t i : copies) {
+            expected.push_back(pathOf(i));
+        }
+        std::vector<std::string> paths;
+        for (const AuditedBundleLocation& location : plugin.locations) {
+            paths.push_back(location.path);
+        }
+        EXPECT_EQ(paths, expected);
+    }
 }
 
 TEST(AuditGrouping, DuplicateWarnings) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Vessik/audit/PluginAuditor.hpp"
+#include "Vessik/base/PageAllocator.hpp"
 #include "Vessik/model/AuditModels.hpp"
 
 #include <filesystem>
@@ -13,11 +14,10 @@
 
 namespace vessik::PluginAuditor {
 
-// One bundle found on disk, before grouping.
+// One bundle found on disk, before grouping; its version is the location's.
 struct RawBundle {
     std::string name; // folder name without its extension
     std::optional<std::string> bundleID;
-    std::optional<std::string> version;
     AuditedBundleLocation location;
 };
 
@@ -34,12 +34,19 @@ struct FoundBundle {
 void scanFolder(const std::filesystem::path& folder, PlugInFormat format, InstallScope scope,
                 int depth, std::vector<FoundBundle>& out);
 
+// The read bundles in the order found, in blocks of `bundlesPerBlock` (the last may hold fewer):
+// the grouping gives each block back as soon as its locations have moved into their plug-ins,
+// so a large scan never holds a bundle twice.
+using BundleBlock = std::vector<RawBundle, PageAllocator<RawBundle>>;
+using BundleBlocks = std::vector<BundleBlock>;
+inline constexpr std::size_t bundlesPerBlock = 4096;
+
 // Reads every found bundle, in the order found. Reading is almost all waiting on the file
 // system, so large lists are read by several owned threads at once; the result does not depend
-// on how many.
-std::vector<RawBundle> readBundles(const std::vector<FoundBundle>& found);
+// on how many. Each found path moves into its bundle's location, so a large scan holds it once.
+BundleBlocks readBundles(std::vector<FoundBundle> found);
 
-RawBundle readBundle(const std::filesystem::path& bundle, PlugInFormat format, InstallScope scope);
+RawBundle readBundle(FoundBundle found);
 
 struct SizeAndDates {
     std::optional<Date> dateAdded;
@@ -78,8 +85,9 @@ std::optional<std::string> versionChoice(const std::vector<AuditedBundleLocation
 std::optional<std::string> duplicateWarning(const std::vector<AuditedBundleLocation>& locations,
                                             const std::vector<PlugInFormat>& formats);
 
-// One plug-in per grouping key, sorted by name ignoring case. Takes the bundles, whose locations
-// move into the plug-ins.
+// One plug-in per grouping key, sorted by name ignoring case (plug-ins of equal names in key
+// order). Takes the bundles, whose locations move into the plug-ins.
+std::vector<AuditedPlugin> groupBundles(BundleBlocks blocks, const VendorDirectory& vendors);
 std::vector<AuditedPlugin> groupBundles(std::vector<RawBundle> bundles,
                                         const VendorDirectory& vendors);
 
