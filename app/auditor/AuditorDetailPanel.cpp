@@ -126,6 +126,8 @@ void AuditorDetailPanel::rebuild() {
             AuditorDetail::signatureBadge(plugin.signatureStatus, plugin.signerName)) {
         auto* signature = new PillBadge(badge->text, badge->tint, badge->symbol, this);
         signature->setObjectName("signatureBadge");
+        // A long signer's name gives way in a narrow window, the buttons beside it do not.
+        signature->setElidesWhenNarrow(true);
         titleRow->addWidget(signature);
     }
     titleRow->addStretch(1);

@@ -32,8 +32,15 @@ public:
     const PillContent& content() const { return content_; }
     QString text() const { return content_.text; }
 
+    // A badge whose text comes from data (a signer's name) may be given less than its width
+    // when its row is short of room: it then ends its text with an ellipsis inside the whole
+    // capsule instead of being cut off. Other badges keep their width.
+    void setElidesWhenNarrow(bool elides);
+    // The text as drawn at the badge's present width.
+    QString shownText() const;
+
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     // For the neutral tag, whose look is not a tint's.
@@ -48,6 +55,7 @@ private:
     PillContent content_;
     std::optional<PillLook> fixedLook_;
     PillLook look_;
+    bool elidesWhenNarrow_ = false;
 };
 
 class PlanStatusBadge final : public PillBadge {

@@ -5,6 +5,8 @@
 #include "app/auditor/PluginTable.hpp"
 #include "app/auditor/UninstallSheetDialog.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
+#include "app/shell/ContentView.hpp"
+#include "app/ui/StatusBadges.hpp"
 
 #include "tests/support/app/AuditorFakes.hpp"
 #include "tests/support/app/FakeServices.hpp"
@@ -255,6 +257,22 @@ TEST(AuditorScreen, TheDetailPanelShowsTheDuplicateWarningTheSignatureAndTheCopi
     EXPECT_EQ(s.view->findChildren<QLabel*>("locationVersion").size(), 2);
     EXPECT_EQ(s.view->findChildren<QLabel*>("locationSize").size(), 2);
     test::saveScreenshot(s.window, "auditor-detail");
+    // The detail column of the smallest main window.
+    s.window.resize(ContentView::minimumContentSize.width() - ContentView::sidebarIdealWidth - 1,
+                    ContentView::minimumContentSize.height());
+    s.view->resize(s.window.size());
+    s.settle();
+    // The signer's name gives way, inside its capsule; the buttons keep their titles.
+    auto* badge = s.find<PillBadge>("signatureBadge");
+    EXPECT_TRUE(test::turnEventLoopUntil([badge] { return badge->shownText().endsWith(u'…'); }))
+        << badge->shownText().toStdString();
+    EXPECT_TRUE(badge->shownText().startsWith("Developer ID"));
+    for (const char* name : {"openManager", "vendorPortal", "uninstall"}) {
+        auto* button = s.find<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    test::saveScreenshot(s.window, "auditor-detail-minimum-size");
 
     s.find<QPushButton>("vendorPortal")->click();
     EXPECT_EQ(s.fakes.workspace.opened,
