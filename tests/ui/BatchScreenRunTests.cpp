@@ -3,6 +3,7 @@
 #include "app/batch/ConfirmationSheet.hpp"
 #include "app/batch/InstallQueue.hpp"
 #include "app/batch/LogDrawer.hpp"
+#include "app/shell/ContentView.hpp"
 #include "app/ui/StatusBadges.hpp"
 
 #include "tests/ui/BatchScreenFixture.hpp"
@@ -152,6 +153,14 @@ TEST_F(BatchRunScreenTest, ReturnStartsTheRunAndTheScreenFollowsIt) {
                                             "package(s)) ==="));
     EXPECT_TRUE(log->toPlainText().endsWith("Installing Plugin 2 (2/2)"));
     shot("batch-installing");
+    // In the smallest main window the run and its log still fit, the stop button whole.
+    window->resize(ContentView::minimumContentSize.width() - ContentView::sidebarIdealWidth - 1,
+                   ContentView::minimumContentSize.height());
+    settle();
+    EXPECT_GE(find("actionButton")->width(), find("actionButton")->sizeHint().width());
+    shot("batch-installing-minimum-size");
+    window->resize(1100, 780);
+    settle();
 
     // Stopping: the button says so and cannot be pressed twice.
     click("actionButton");
