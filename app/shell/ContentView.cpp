@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace bramlet {
@@ -31,6 +32,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+};
+
+// Sidebar rows without the focus frame: the selected row is one plain highlight, not a
+// highlight with a frame drawn around its title.
+class SidebarRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
 };
 
 } // namespace
@@ -82,6 +96,7 @@ QWidget* ContentView::makeSidebar() {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setIconSize(QSize(16, 16));
     list_->setSpacing(2);
+    list_->setItemDelegate(new SidebarRowDelegate(list_));
     // The sidebar's own shade shows through the list (a palette, not a style sheet: a style
     // sheet costs the window's start several milliseconds).
     QPalette listPalette = list_->palette();
