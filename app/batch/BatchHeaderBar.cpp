@@ -169,12 +169,7 @@ void BatchHeaderBar::refresh() {
                                               : action.kind == ActionKind::stop
                                                   ? ScreenParts::ButtonRole::destructive
                                                   : ScreenParts::ButtonRole::plain);
-    // The symbol takes the title's colour in the button's state: a disabled install button
-    // greys its symbol with its title instead of keeping the light colour of the accent.
-    showLook(
-        actionButton_, action.look,
-        actionButton_->palette().color(action.look.enabled ? QPalette::Active : QPalette::Disabled,
-                                       QPalette::ButtonText));
+    showLook(actionButton_, action.look, actionButton_->palette().color(QPalette::ButtonText));
     actionButton_->setProperty("action", static_cast<int>(action.kind));
 }
 

@@ -525,7 +525,12 @@ void paint(QPainter& painter, const QRectF& rect, const QString& name, const QCo
 }
 
 QIcon icon(const QString& name, const QColor& color, int size) {
-    return QIcon(pixmap(name, color, size));
+    QIcon result(pixmap(name, color, size));
+    // A disabled control's symbol greys as its title does, whatever its own colour.
+    result.addPixmap(
+        pixmap(name, QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText), size),
+        QIcon::Disabled);
+    return result;
 }
 
 void setSymbol(QWidget* widget, const QString& name, const QColor& color, int size) {

@@ -232,6 +232,7 @@ TEST(AuditorScreen, NothingInstalledShowsTheScanningPlaceholderThenNoPlugins) {
     auto* centre = view->findChild<QStackedWidget*>();
     EXPECT_EQ(centre->currentWidget()->objectName(), "scanningPlaceholder");
     EXPECT_FALSE(view->findChild<QToolButton*>("rescan")->isEnabled());
+    test::saveScreenshot(window, "auditor-scanning");
     fakes.workers.runNext("scan");
     fakes.mainThread.runAll();
     view->flushRebuilds();

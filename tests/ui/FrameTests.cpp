@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace bramlet {
@@ -106,6 +108,49 @@ TEST(Symbols, FilledContainersKnockTheirGlyphOut) {
     EXPECT_EQ(qAlpha(filled.pixel(16, 16)), 0);
     EXPECT_GT(qAlpha(outlined.pixel(16, 16)), 128);
     EXPECT_GT(inkedPixels(filled), inkedPixels(outlined));
+}
+
+TEST(Symbols, TurningArrowsOpenOnTheSideTheyTurnTo) {
+    // Ink near a point of the open circle (centre 16, 16.6, radius 10.9 at 32 pixels), at an
+    // angle counted counter-clockwise from three o'clock.
+    const auto inkAt = [](const QImage& image, double degrees) {
+        const double angle = degrees * M_PI / 180;
+        const int x = static_cast<int>(std::lround(16 + 10.9 * std::cos(angle)));
+        const int y = static_cast<int>(std::lround(16.6 - 10.9 * std::sin(angle)));
+        int most = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                most = std::max(most, qAlpha(image.pixel(x + dx, y + dy)));
+            }
+        }
+        return most;
+    };
+    // Clockwise: its head at the top points right, into the gap at the upper right.
+    const QImage clockwise = drawn("arrow.clockwise");
+    EXPECT_EQ(inkAt(clockwise, 55), 0);
+    EXPECT_GT(inkAt(clockwise, 125), 128);
+    const QImage counterclockwise = drawn("arrow.counterclockwise");
+    EXPECT_EQ(inkAt(counterclockwise, 125), 0);
+    EXPECT_GT(inkAt(counterclockwise, 55), 128);
+}
+
+TEST(Symbols, ADisabledButtonGreysItsSymbolAsItsTitle) {
+    const QColor disabled = QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
+    const QImage image = Symbols::icon("stop.circle", Qt::red, 16)
+                             .pixmap(QSize(16, 16), QIcon::Disabled)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) == 255) {
+                ++inked;
+                EXPECT_EQ(QColor(pixel).rgb(), disabled.rgb()) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(inked, 0);
 }
 
 TEST(Symbols, WidgetsCarryTheNameTheyShow) {
