@@ -79,10 +79,7 @@ UninstallSheetDialog::UninstallSheetDialog(PluginAuditorViewModel& viewModel,
         new QPushButton(ScreenParts::buttonTitle(UninstallSheet::confirmTitle(pending_)), this);
     confirm->setObjectName("sheetConfirm");
     confirm->setDefault(true);
-    QPalette red = confirm->palette();
-    red.setColor(QPalette::Button, Theme::color(Tint::red));
-    red.setColor(QPalette::ButtonText, Theme::color(Tint::white));
-    confirm->setPalette(red);
+    ScreenParts::setButtonRole(confirm, ScreenParts::ButtonRole::destructiveProminent);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

@@ -1,5 +1,6 @@
 #include "app/ui/ScreenParts.hpp"
 
+#include "app/ui/ProminentBezelStyle.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"
 
@@ -231,12 +232,21 @@ QString buttonTitle(const QString& text) {
 }
 
 void setButtonRole(QPushButton* button, ButtonRole role) {
+    if (button->style() != ProminentBezelStyle::shared()) {
+        button->setStyle(ProminentBezelStyle::shared());
+    }
     QPalette palette = QApplication::palette(button);
-    if (role == ButtonRole::prominent) {
+    const bool prominent =
+        role == ButtonRole::prominent || role == ButtonRole::destructiveProminent;
+    if (prominent) {
+        // The accent's own light text, or white on red.
+        const bool accent = role == ButtonRole::prominent;
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-            palette.setColor(group, QPalette::Button, Theme::color(Tint::accent));
+            palette.setColor(group, QPalette::Button,
+                             Theme::color(accent ? Tint::accent : Tint::red));
             palette.setColor(group, QPalette::ButtonText,
-                             palette.color(group, QPalette::HighlightedText));
+                             accent ? palette.color(group, QPalette::HighlightedText)
+                                    : Theme::color(Tint::white));
         }
     } else if (role == ButtonRole::destructive) {
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -245,6 +255,8 @@ void setButtonRole(QPushButton* button, ButtonRole role) {
     }
     button->setPalette(palette);
     button->setProperty("role", static_cast<int>(role));
+    button->setProperty("prominent", prominent);
+    button->update();
 }
 
 int symbolSize(TextStyle style) {

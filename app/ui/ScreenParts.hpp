@@ -132,8 +132,8 @@ void clearLayout(QLayout* layout);
 QString buttonTitle(const QString& text);
 
 // A push button as a plain one, the prominent one of its row (the accent colour behind light
-// text) or a destructive one (red text).
-enum class ButtonRole { plain, prominent, destructive };
+// text), a destructive one (red text) or a destructive prominent one (red behind light text).
+enum class ButtonRole { plain, prominent, destructive, destructiveProminent };
 void setButtonRole(QPushButton* button, ButtonRole role);
 
 // The symbol's size beside a text of the style.

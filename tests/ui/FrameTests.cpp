@@ -1,6 +1,7 @@
 // The frame the screens stand on: symbols, pills and the coalesced rebuilds.
 #include "app/ui/PillPainter.hpp"
 #include "app/ui/RebuildCoalescer.hpp"
+#include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"
 
@@ -151,6 +152,30 @@ TEST(Symbols, ADisabledButtonGreysItsSymbolAsItsTitle) {
         }
     }
     EXPECT_GT(inked, 0);
+}
+
+TEST(ButtonRoles, AProminentButtonIsFilledWithItsOwnColourBehindALightTitle) {
+    // The fill is the colour itself, not the platform's lightened and greyed bezel, so the light
+    // title stays readable; a disabled one keeps the platform's plain bezel.
+    const struct {
+        ScreenParts::ButtonRole role;
+        QColor fill;
+    } cases[] = {
+        {ScreenParts::ButtonRole::prominent, Theme::color(Tint::accent)},
+        {ScreenParts::ButtonRole::destructiveProminent, Theme::color(Tint::red)},
+    };
+    for (const auto& c : cases) {
+        QPushButton button("Install (2)");
+        ScreenParts::setButtonRole(&button, c.role);
+        button.resize(120, 26);
+        const auto fillOf = [&button] {
+            return QColor(button.grab().toImage().pixel(6, button.height() / 2));
+        };
+        EXPECT_EQ(fillOf().rgb(), c.fill.rgb());
+        EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText).lightness(), 255);
+        button.setEnabled(false);
+        EXPECT_NE(fillOf().rgb(), c.fill.rgb());
+    }
 }
 
 TEST(Symbols, WidgetsCarryTheNameTheyShow) {
