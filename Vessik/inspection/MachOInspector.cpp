@@ -2,13 +2,12 @@
 
 #include "Vessik/base/ByteOrder.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/FolderEntries.hpp"
 #include "Vessik/base/Versioning.hpp"
 
 #include <cerrno>
 #include <cstdint>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <optional>
 #include <span>
 #include <sys/stat.h>
@@ -84,10 +83,6 @@ std::optional<BinaryArchitecture> fileArchitectureAt(int folderFd, const char* n
     return headerArchitecture(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 } // namespace
 
 BinaryArchitecture headerArchitecture(std::string_view bytes) {
@@ -145,20 +140,18 @@ BinaryArchitecture bundleArchitecture(int bundleFolderFd,
     if (!folder)
         return BinaryArchitecture::unknown;
 
-    // The listing gets its own descriptor; `folder` stays for the lookups by name.
-    const std::unique_ptr<DIR, DirCloser> listing(::fdopendir(::dup(folder.get())));
-    if (!listing)
-        return BinaryArchitecture::unknown;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (entry->d_name[0] == '.')
+    FolderEntries listing(folder.get());
+    while (const std::optional<FolderEntries::Entry> entry = listing.next()) {
+        const char* name = entry->name.data();
+        if (name[0] == '.')
             continue;
         struct stat status {};
         // A symbolic link is not a regular file here, whatever it points at.
-        if (::fstatat(folder.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(folder.get(), name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(status.st_mode))
             continue;
         const BinaryArchitecture architecture =
-            fileArchitectureAt(folder.get(), entry->d_name).value_or(BinaryArchitecture::unknown);
+            fileArchitectureAt(folder.get(), name).value_or(BinaryArchitecture::unknown);
         if (architecture != BinaryArchitecture::unknown)
             return architecture;
     }
