@@ -193,8 +193,9 @@ std::optional<std::string> duplicateWarning(const std::vector<AuditedBundleLocat
 
 std::vector<AuditedPlugin> groupBundles(BundleBlocks blocks, const VendorDirectory& vendors) {
     // The blocks are read in walk order, and the copies of one plug-in lie far apart in it (each
-    // format has its own folders). So the bundles are first put in group order where they lie,
-    // and then each group's copies are taken in one go while the blocks behind them go back.
+    // format has its own folders). So the bundles are first put in the plug-ins' final order
+    // where they lie, and then each plug-in takes its copies in one go while the blocks behind
+    // them go back: nothing is held twice, and nothing is sorted once made.
     std::size_t total = 0;
     for (const BundleBlock& block : blocks) {
         total += block.size();
@@ -203,27 +204,48 @@ std::vector<AuditedPlugin> groupBundles(BundleBlocks blocks, const VendorDirecto
         return blocks[index / bundlesPerBlock][index % bundlesPerBlock];
     };
 
-    // Each bundle's group, groups numbered as first seen, and each group's count.
+    // Each bundle's group (numbered as first seen), each group's count and representative: the
+    // first copy in walk order with an identifier, else the first copy.
     std::map<std::string, std::uint32_t> groupNumbers;
     std::vector<std::uint32_t, PageAllocator<std::uint32_t>> places(total);
     std::vector<std::uint32_t> counts;
+    std::vector<std::uint32_t> representatives;
     for (std::size_t i = 0; i < total; ++i) {
         const auto [entry, added] =
             groupNumbers.try_emplace(groupingKey(at(i)), static_cast<std::uint32_t>(counts.size()));
+        const std::uint32_t number = entry->second;
         if (added) {
             counts.push_back(0);
+            representatives.push_back(static_cast<std::uint32_t>(i));
+        } else if (!at(representatives[number]).bundleID && at(i).bundleID) {
+            representatives[number] = static_cast<std::uint32_t>(i);
         }
-        places[i] = entry->second;
-        ++counts[entry->second];
+        places[i] = number;
+        ++counts[number];
     }
-    // Each bundle's place in group order, copies of a group in walk order; the bundles move
-    // there by following the cycles of the permutation.
-    std::vector<std::uint32_t> starts(counts.size());
-    for (std::size_t group = 1; group < counts.size(); ++group) {
-        starts[group] = starts[group - 1] + counts[group - 1];
+    // The plug-ins' order: by the representative's name ignoring case, stable over the key
+    // order, so names that compare equal still come out the same way on every scan.
+    std::vector<std::string> keys(counts.size());
+    std::vector<std::uint32_t> order; // group numbers, in the plug-ins' order
+    order.reserve(counts.size());
+    while (!groupNumbers.empty()) {
+        auto node = groupNumbers.extract(groupNumbers.begin());
+        keys[node.mapped()] = std::move(node.key());
+        order.push_back(node.mapped());
     }
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return Text::compareCaseInsensitive(at(representatives[a]).name,
+                                            at(representatives[b]).name) < 0;
+    });
+    // Each bundle's place: its plug-in's stretch, copies of a plug-in in walk order. The bundles
+    // move there by following the cycles of the permutation.
     {
-        std::vector<std::uint32_t> next = starts;
+        std::vector<std::uint32_t> next(counts.size());
+        std::uint32_t start = 0;
+        for (const std::uint32_t number : order) {
+            next[number] = start;
+            start += counts[number];
+        }
         for (std::uint32_t& place : places) {
             place = next[place]++;
         }
@@ -237,19 +259,14 @@ std::vector<AuditedPlugin> groupBundles(BundleBlocks blocks, const VendorDirecto
     }
     decltype(places)().swap(places);
 
-    // Given back whole once the plug-ins are made, like the blocks.
-    std::vector<Group, PageAllocator<Group>> groups(counts.size());
-    std::vector<std::uint32_t> order; // the groups in key order
-    order.reserve(groups.size());
-    while (!groupNumbers.empty()) {
-        auto node = groupNumbers.extract(groupNumbers.begin());
-        groups[node.mapped()].key = std::move(node.key());
-        order.push_back(node.mapped());
-    }
+    // The plug-ins' list is reserved whole, but its pages are touched only as the plug-ins are
+    // made, while the blocks already taken go back.
+    std::vector<AuditedPlugin> plugins;
+    plugins.reserve(order.size());
     std::size_t index = 0;
     std::size_t returned = 0; // blocks given back
-    for (std::size_t number = 0; number < groups.size(); ++number) {
-        Group& group = groups[number];
+    for (const std::uint32_t number : order) {
+        Group group{.key = std::move(keys[number])};
         group.locations.reserve(counts[number]);
         RawBundle* representative = nullptr;
         for (std::size_t copy = 0; copy < counts[number]; ++copy, ++index) {
@@ -261,21 +278,11 @@ std::vector<AuditedPlugin> groupBundles(BundleBlocks blocks, const VendorDirecto
         }
         group.name = std::move(representative->name);
         group.bundleID = std::move(representative->bundleID);
+        plugins.push_back(buildPlugin(std::move(group), vendors));
         // A block whose last bundle is taken goes back at once.
         for (; returned < blocks.size() && (returned + 1) * bundlesPerBlock <= index; ++returned) {
             BundleBlock().swap(blocks[returned]);
         }
-    }
-    BundleBlocks().swap(blocks);
-    // Stable over the key order, so names that compare equal still come out the same way on
-    // every scan. The plug-ins are made in their final order rather than sorted afterwards.
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return Text::compareCaseInsensitive(groups[a].name, groups[b].name) < 0;
-    });
-    std::vector<AuditedPlugin> plugins;
-    plugins.reserve(groups.size());
-    for (const std::uint32_t number : order) {
-        plugins.push_back(buildPlugin(std::move(groups[number]), vendors));
     }
     return plugins;
 }
