@@ -77,13 +77,6 @@ protected:
         tmp = folder;
     }
 
-    static void chownTree(const fs::path& folder) {
-        ASSERT_EQ(::chown(folder.c_str(), nobodyId, nobodyId), 0) << folder;
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            ASSERT_EQ(::lchown(entry.path().c_str(), nobodyId, nobodyId), 0);
-        }
-    }
-
     DriverRun drive(const std::vector<std::string>& arguments, const std::string& answer) {
         ToolRunOptions options;
         options.asNobody = true;

@@ -6,14 +6,12 @@
 
 #include "tests/support/AdminPrompt.hpp"
 #include "tests/support/MacRoot.hpp"
-#include "tests/support/SampleMac.hpp"
 #include "tests/support/SampleMacForUser.hpp"
 #include "tests/support/StandinTesting.hpp"
 #include "tests/support/ToolRun.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 namespace bramlet::test {
 namespace {
@@ -27,15 +25,7 @@ class AuditorUninstall : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(appOsascript)) << "the build makes the set-uid prompt only as root";
-        SampleMac::build(mac);
-        useOsascriptBuild(mac, appOsascript);
-        fs::create_directories(mac.tmp());
-        for (const fs::path& folder : {mac.home(), mac.tmp()}) {
-            ASSERT_EQ(::chown(folder.c_str(), nobodyId, nobodyId), 0);
-            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-                ASSERT_EQ(::lchown(entry.path().c_str(), nobodyId, nobodyId), 0);
-            }
-        }
+        SampleMacForUser::prepare(mac, appOsascript);
     }
 
     nlohmann::json drive(const std::vector<std::string>& arguments) {
