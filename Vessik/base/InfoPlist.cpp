@@ -69,6 +69,12 @@ std::optional<std::string> readSmallRegularFile(int folderFd, const char* path) 
         const ssize_t count = ::read(opened.fd.get(), bytes.data() + used, bytes.size() - used);
         if (count > 0) {
             used += static_cast<std::size_t>(count);
+            // A short read that ends at the size the file had when opened is its end: the read
+            // that would say so is spared.
+            if (used < bytes.size() && used == opened.size) {
+                bytes.resize(used);
+                return bytes;
+            }
         } else if (count == 0) {
             bytes.resize(used);
             return bytes;
