@@ -10,14 +10,13 @@
 // milliseconds (goal: ours <= 16 ms per event, no log turn above 16 ms). Ratios are ours/peer.
 #include "app/batch/BatchInstallerView.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
+#include "bench/Timing.hpp"
 
-#include "tests/support/app/FakeBatchCoordinator.hpp"
 #include "tests/support/app/FakePreviewBuilder.hpp"
-#include "tests/support/app/FakeServices.hpp"
+#include "tests/support/ui/BatchScreenWindow.hpp"
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -29,22 +28,15 @@
 namespace {
 
 using namespace bramlet;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::millisecondsSince;
 using vessik::RunnerEvent;
 
 constexpr int planCount = 300;
 constexpr int logLineCount = 100000;
 constexpr int linesPerTurn = 100;
 constexpr int rounds = 3;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 double maximum(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
@@ -79,17 +71,8 @@ vessik::BatchPreview preview() {
 }
 
 // The screen with the preview scanned and a run started; events are handed in by hand.
-struct Screen {
-    Screen() {
-        model = std::make_unique<BatchInstallerViewModel>(fakes.services(), previews->builder(),
-                                                          coordinator);
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new BatchInstallerView(*model, fakes.services(), window.get());
-        layout->addWidget(view);
-        window->resize(1100, 800);
-        window->show();
+struct Screen : test::BatchScreenWindow {
+    Screen() : BatchScreenWindow(QSize(1100, 800)) {
         previews->willAnswer(test::FakePreviewBuilder::returning(preview()));
         model->addInputs({QUrl::fromLocalFile("/Users/me/Downloads/Installers")}, false);
         fakes.workers.runAll("scan");
@@ -113,14 +96,6 @@ struct Screen {
         window->repaint();
     }
 
-    test::FakeServices fakes;
-    std::shared_ptr<test::FakePreviewBuilder> previews =
-        std::make_shared<test::FakePreviewBuilder>();
-    std::shared_ptr<test::FakeBatchCoordinator> coordinator =
-        std::make_shared<test::FakeBatchCoordinator>();
-    std::unique_ptr<BatchInstallerViewModel> model;
-    std::unique_ptr<QWidget> window;
-    BatchInstallerView* view = nullptr;
     double firstShown = 0; // milliseconds
 };
 

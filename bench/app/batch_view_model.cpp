@@ -9,6 +9,7 @@
 #include "app/models/SystemClock.hpp"
 #include "app/models/ThreadWorker.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
+#include "bench/Timing.hpp"
 
 #include "tests/support/app/FakeBatchCoordinator.hpp"
 #include "tests/support/app/FakeServices.hpp"
@@ -28,7 +29,9 @@
 namespace {
 
 using namespace bramlet;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::millisecondsSince;
 using vessik::RunnerEvent;
 
 constexpr int packageCount = 100;
@@ -43,7 +46,7 @@ public:
         inner_.post([this, step = std::move(step)] {
             const auto start = Clock::now();
             step();
-            busy += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            busy += millisecondsSince(start);
         });
     }
     double busy = 0; // milliseconds; touched on the main thread only
@@ -241,11 +244,6 @@ Stalls peerRound(const Workload& work, TimingPoster& mainThread) {
         }
     }
     return stalls;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

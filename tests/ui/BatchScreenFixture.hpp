@@ -8,17 +8,14 @@
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
 
-#include "tests/support/app/FakeBatchCoordinator.hpp"
-#include "tests/support/app/FakePreviewBuilder.hpp"
-#include "tests/support/app/FakeServices.hpp"
 #include "tests/support/app/QtPrinting.hpp"
+#include "tests/support/ui/BatchScreenWindow.hpp"
 #include "tests/support/ui/Screenshots.hpp"
 #include "tests/support/ui/UiEvents.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,20 +32,9 @@ inline QString symbolOf(const QWidget* widget) {
     return widget ? widget->property(Symbols::property).toString() : QString();
 }
 
-class BatchScreenTest : public ::testing::Test {
+class BatchScreenTest : public ::testing::Test, protected BatchScreenWindow {
 protected:
-    BatchScreenTest() {
-        model = std::make_unique<BatchInstallerViewModel>(fakes.services(), previews->builder(),
-                                                          coordinator);
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new BatchInstallerView(*model, fakes.services(), window.get());
-        layout->addWidget(view);
-        window->resize(1100, 780);
-        window->show();
-        settle();
-    }
+    BatchScreenTest() : BatchScreenWindow(QSize(1100, 780)) { settle(); }
 
     // The next event-loop turn: the coalesced rebuilds run.
     void settle() {
@@ -145,13 +131,6 @@ protected:
         settle();
     }
     void shot(const std::string& state) { saveScreenshot(*window, state); }
-
-    FakeServices fakes;
-    std::shared_ptr<FakePreviewBuilder> previews = std::make_shared<FakePreviewBuilder>();
-    std::shared_ptr<FakeBatchCoordinator> coordinator = std::make_shared<FakeBatchCoordinator>();
-    std::unique_ptr<BatchInstallerViewModel> model;
-    std::unique_ptr<QWidget> window; // destroyed before the view model it shows
-    BatchInstallerView* view = nullptr;
 };
 
 } // namespace bramlet::test
