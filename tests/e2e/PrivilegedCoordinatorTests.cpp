@@ -10,6 +10,7 @@
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include "tests/support/AdminPrompt.hpp"
+#include "tests/support/AppBuild.hpp"
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/RunnerHarness.hpp"
@@ -28,9 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = vessik::RunnerEvent::Kind;
-
-const fs::path appBundle = fs::path(BRAMLET_BUILD_DIR) / "Bramlet.app";
-const fs::path appOsascript = fs::path(BRAMLET_BUILD_DIR) / "standins/setuid/osascript-app";
 
 struct ArrivedEvent {
     long long afterMs = 0;
@@ -283,10 +281,6 @@ vessik::InstallPlan packageFor(const MacRoot& mac, const std::string& name,
 
 fs::path installedVST3(const MacRoot& mac, const std::string& name) {
     return mac.path("/Library/Audio/Plug-Ins/VST3/" + name + ".vst3");
-}
-
-std::string versionOf(const fs::path& bundle) {
-    return vessik::Versioning::infoPlistValue(bundle, "CFBundleShortVersionString").value_or("");
 }
 
 TEST_F(PrivilegedCoordinator, AnApprovedBatchInstallsPackagesAndALooseBundleAsRoot) {

@@ -5,6 +5,7 @@
 #include "Vessik/base/ToolPaths.hpp"
 
 #include "tests/support/AdminPrompt.hpp"
+#include "tests/support/AppBuild.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/SampleMacForUser.hpp"
 #include "tests/support/StandinTesting.hpp"
@@ -17,9 +18,6 @@ namespace bramlet::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path appBundle = fs::path(BRAMLET_BUILD_DIR) / "Bramlet.app";
-const fs::path appOsascript = fs::path(BRAMLET_BUILD_DIR) / "standins/setuid/osascript-app";
 
 class AuditorUninstall : public ::testing::Test {
 protected:

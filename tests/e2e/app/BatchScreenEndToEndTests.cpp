@@ -5,6 +5,7 @@
 #include "Vessik/base/Versioning.hpp"
 
 #include "tests/support/AdminPrompt.hpp"
+#include "tests/support/AppBuild.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/SampleMac.hpp"
 #include "tests/support/SampleMacForUser.hpp"
@@ -25,13 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path appBundle = fs::path(BRAMLET_BUILD_DIR) / "Bramlet.app";
-const fs::path appOsascript = fs::path(BRAMLET_BUILD_DIR) / "standins/setuid/osascript-app";
 const fs::path driver = fs::path(BRAMLET_BUILD_DIR) / "tests/tools/batch_screen_driver";
-
-std::string versionOf(const fs::path& bundle) {
-    return vessik::Versioning::infoPlistValue(bundle, "CFBundleShortVersionString").value_or("");
-}
 
 std::string contentsOf(const fs::path& file) {
     std::ifstream in(file);
