@@ -48,24 +48,27 @@ PluginAuditorView::PluginAuditorView(PluginAuditorViewModel& viewModel, QWidget*
     column->addWidget(detail_);
 
     // In this order: the list first, so the header and chips read the rows it has just taken.
-    rebuilds_->watch({"plugins", "isScanning", "searchText", "activeFilter", "sortOrder"},
+    rebuilds_->watch({viewModel_.plugins, viewModel_.isScanning, viewModel_.searchText,
+                      viewModel_.activeFilter, viewModel_.sortOrder},
                      [this] { rebuildList(); });
-    rebuilds_->watch({"selectedPluginID"}, [this] { table_->showSelection(); });
-    rebuilds_->watch({"plugins", "searchText", "activeFilter", "sortOrder", "isScanning",
-                      "isVerifyingSignatures", "verifiedSignatureCount"},
+    rebuilds_->watch({viewModel_.selectedPluginID}, [this] { table_->showSelection(); });
+    rebuilds_->watch({viewModel_.plugins, viewModel_.searchText, viewModel_.activeFilter,
+                      viewModel_.sortOrder, viewModel_.isScanning, viewModel_.isVerifyingSignatures,
+                      viewModel_.verifiedSignatureCount},
                      [this] { header_->rebuild(table_->rows().shownCount()); });
-    rebuilds_->watch({"plugins", "activeFilter"}, [this] { chips_->rebuild(); });
-    rebuilds_->watch({"statusBannerMessage", "statusBannerIsError"}, [this] {
+    rebuilds_->watch({viewModel_.plugins, viewModel_.activeFilter}, [this] { chips_->rebuild(); });
+    rebuilds_->watch({viewModel_.statusBannerMessage, viewModel_.statusBannerIsError}, [this] {
         const bool shown = viewModel_.statusBannerMessage().has_value();
         banner_->setVisible(shown);
         bannerDivider_->setVisible(shown);
         banner_->rebuild();
     });
-    rebuilds_->watch({"selectedPluginID", "plugins", "isUninstalling"}, [this] {
-        detail_->rebuild();
-        detailDivider_->setVisible(detail_->isVisibleTo(this));
-    });
-    rebuilds_->watch({"pendingUninstall"}, [this] { rebuildSheet(); });
+    rebuilds_->watch({viewModel_.selectedPluginID, viewModel_.plugins, viewModel_.isUninstalling},
+                     [this] {
+                         detail_->rebuild();
+                         detailDivider_->setVisible(detail_->isVisibleTo(this));
+                     });
+    rebuilds_->watch({viewModel_.pendingUninstall}, [this] { rebuildSheet(); });
 
     // Everything once, from the state as it is now.
     rebuildList();

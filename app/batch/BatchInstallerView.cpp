@@ -77,35 +77,40 @@ BatchInstallerView::BatchInstallerView(BatchInstallerViewModel& model, AppServic
     // Each part reads the properties it is watched for; a runner event or a log line rebuilds
     // only what reads it.
     rebuilds_ = new RebuildCoalescer(model_, this);
-    rebuilds_->watch({"selectedInputURLs", "preview", "isScanning", "isInstalling", "stopRequested",
-                      "skipUpToDate", "skipFlagged", "enabledFormats", "postInstallSummary"},
+    rebuilds_->watch({model_.selectedInputURLs, model_.preview, model_.isScanning,
+                      model_.isInstalling, model_.stopRequested, model_.skipUpToDate,
+                      model_.skipFlagged, model_.enabledFormats, model_.postInstallSummary},
                      [this] { header_->refresh(); });
-    rebuilds_->watch({"liveLogLines", "preview"}, [this] { header_->refreshExport(); });
-    rebuilds_->watch({"enabledFormats", "isInstalling"}, [this] { formats_->refresh(); });
-    rebuilds_->watch({"isScanning", "preview"}, [this] { refreshMainArea(); });
-    rebuilds_->watch({"scanError"}, [this] { empty_->refresh(); });
-    rebuilds_->watch({"liveLogLines", "isScanning"}, [this] {
+    rebuilds_->watch({model_.liveLogLines, model_.preview}, [this] { header_->refreshExport(); });
+    rebuilds_->watch({model_.enabledFormats, model_.isInstalling}, [this] { formats_->refresh(); });
+    rebuilds_->watch({model_.isScanning, model_.preview}, [this] { refreshMainArea(); });
+    rebuilds_->watch({model_.scanError}, [this] { empty_->refresh(); });
+    rebuilds_->watch({model_.liveLogLines, model_.isScanning}, [this] {
         if (model_.isScanning()) {
             scanning_->refresh();
         }
     });
-    rebuilds_->watch({"preview"}, [this] { preview_->rebuild(); });
-    rebuilds_->watch({"preview", "isInstalling", "postInstallSummary", "skipUpToDate",
-                      "skipFlagged", "enabledFormats", "allowedNames"},
+    rebuilds_->watch({model_.preview}, [this] { preview_->rebuild(); });
+    rebuilds_->watch({model_.preview, model_.isInstalling, model_.postInstallSummary,
+                      model_.skipUpToDate, model_.skipFlagged, model_.enabledFormats,
+                      model_.allowedNames},
                      [this] { preview_->refreshBlocks(); });
-    rebuilds_->watch({"preview", "planStates", "skipUpToDate", "enabledFormats", "isInstalling",
-                      "postInstallSummary"},
+    rebuilds_->watch({model_.preview, model_.planStates, model_.skipUpToDate, model_.enabledFormats,
+                      model_.isInstalling, model_.postInstallSummary},
                      [this] { preview_->refreshRows(); });
-    rebuilds_->watch({"isInstalling", "currentInstallIndex", "totalInstallCount", "heartbeatNote"},
+    rebuilds_->watch({model_.isInstalling, model_.currentInstallIndex, model_.totalInstallCount,
+                      model_.heartbeatNote},
                      [this] { preview_->refreshProgress(); });
-    rebuilds_->watch({"postInstallSummary"}, [this] { preview_->refreshRunSummary(); });
-    rebuilds_->watch({"allowedNames", "isInstalling"}, [this] { preview_->refreshUninstallers(); });
-    rebuilds_->watch({"showLogDrawer"}, [this] { refreshLogDrawer(); });
-    rebuilds_->watch({"liveLogLines"}, [this] { log_->refreshLines(); });
-    rebuilds_->watch({"isInstalling", "selectedInputURLs"}, [this] { refreshDropHighlight(); });
-    rebuilds_->watch({"preview", "enabledFormats", "skipUpToDate"},
+    rebuilds_->watch({model_.postInstallSummary}, [this] { preview_->refreshRunSummary(); });
+    rebuilds_->watch({model_.allowedNames, model_.isInstalling},
+                     [this] { preview_->refreshUninstallers(); });
+    rebuilds_->watch({model_.showLogDrawer}, [this] { refreshLogDrawer(); });
+    rebuilds_->watch({model_.liveLogLines}, [this] { log_->refreshLines(); });
+    rebuilds_->watch({model_.isInstalling, model_.selectedInputURLs},
+                     [this] { refreshDropHighlight(); });
+    rebuilds_->watch({model_.preview, model_.enabledFormats, model_.skipUpToDate},
                      [this] { sheet_->refreshTitle(); });
-    rebuilds_->watch({"showInstallConfirmation"}, [this] { refreshSheet(); });
+    rebuilds_->watch({model_.showInstallConfirmation}, [this] { refreshSheet(); });
 
     refreshMainArea();
     preview_->rebuild();

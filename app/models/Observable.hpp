@@ -1,6 +1,8 @@
 // The observable side of a view model: one signal that names the published property about to
 // change, so a screen can rebuild only the parts that read it (a log line never rebuilds the
 // preview). `Published<T>` announces a change once, and only when the new value differs.
+// Properties are named by the objects themselves, never by text, so a screen that watches a
+// property the view model does not have fails to compile.
 #pragma once
 
 #include <QObject>
@@ -9,36 +11,53 @@
 
 namespace bramlet {
 
+class Observable;
+
+// What every `Published<T>` is, whatever its T: the identity a screen watches.
+class PublishedProperty {
+public:
+    PublishedProperty(const Observable& owner, const char* name) : owner_(owner), name_(name) {}
+    PublishedProperty(const PublishedProperty&) = delete;
+    PublishedProperty& operator=(const PublishedProperty&) = delete;
+
+    const Observable& owner() const { return owner_; }
+    // For messages and tests; a literal that lives as long as the program.
+    const char* name() const { return name_; }
+
+protected:
+    ~PublishedProperty() = default;
+
+private:
+    const Observable& owner_;
+    const char* name_;
+};
+
 class Observable : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // Emitted before a published property takes a new value; `property` is its name, a literal
-    // that lives as long as the program.
-    void announce(const char* property) { emit willChange(property); }
+    void announce(const PublishedProperty& property) { emit willChange(&property); }
 
 signals:
-    void willChange(const char* property);
+    // Emitted before a published property takes a new value.
+    void willChange(const bramlet::PublishedProperty* property);
 };
 
-template <typename T> class Published {
+template <typename T> class Published final : public PublishedProperty {
 public:
     Published(Observable& owner, const char* name, T initial = T{})
-        : owner_(owner), name_(name), value_(std::move(initial)) {}
-    Published(const Published&) = delete;
-    Published& operator=(const Published&) = delete;
+        : PublishedProperty(owner, name), owner_(owner), value_(std::move(initial)) {}
 
     const T& operator()() const { return value_; }
     const T& get() const { return value_; }
-    const char* name() const { return name_; }
 
     // Returns whether the value changed.
     bool set(T value) {
         if (value == value_) {
             return false;
         }
-        owner_.announce(name_);
+        owner_.announce(*this);
         value_ = std::move(value);
         return true;
     }
@@ -54,13 +73,12 @@ public:
     // For changes that always give a different value (appending to a long list): announces,
     // then edits the value in place, without the copy that `update` makes.
     template <typename Change> void modify(Change&& change) {
-        owner_.announce(name_);
+        owner_.announce(*this);
         std::forward<Change>(change)(value_);
     }
 
 private:
     Observable& owner_;
-    const char* name_;
     T value_;
 };
 

@@ -6,15 +6,22 @@
 
 namespace bramlet {
 
-RebuildCoalescer::RebuildCoalescer(Observable& model, QObject* parent) : QObject(parent) {
+RebuildCoalescer::RebuildCoalescer(Observable& model, QObject* parent)
+    : QObject(parent), model_(model) {
     connect(&model, &Observable::willChange, this, &RebuildCoalescer::markChanged);
 }
 
-void RebuildCoalescer::watch(std::vector<std::string> properties, std::function<void()> rebuild) {
-    parts_.push_back({std::move(properties), std::move(rebuild), false});
+void RebuildCoalescer::watch(Properties properties, std::function<void()> rebuild) {
+    Part part{{}, std::move(rebuild), false};
+    for (const PublishedProperty& property : properties) {
+        Q_ASSERT_X(&property.owner() == &model_, "RebuildCoalescer::watch",
+                   "a property of another model never marks this screen's parts");
+        part.properties.push_back(&property);
+    }
+    parts_.push_back(std::move(part));
 }
 
-void RebuildCoalescer::markChanged(const char* property) {
+void RebuildCoalescer::markChanged(const PublishedProperty* property) {
     bool marked = false;
     for (Part& part : parts_) {
         if (std::find(part.properties.begin(), part.properties.end(), property) !=

@@ -4,10 +4,11 @@
 // when the new values are in place. A burst of changes (a scan's log lines) costs one rebuild.
 //
 //   auto* rebuilds = new RebuildCoalescer(viewModel, this);
-//   rebuilds->watch({"preview", "isScanning"}, [this] { rebuildPreview(); });
-//   rebuilds->watch({"liveLogLines"}, [this] { rebuildLog(); });
+//   rebuilds->watch({model.preview, model.isScanning}, [this] { rebuildPreview(); });
+//   rebuilds->watch({model.liveLogLines}, [this] { rebuildLog(); });
 //
-// Parts run in the order they were watched. Property names are compared as texts.
+// Parts run in the order they were watched. A part names the published properties themselves,
+// so a misspelt or renamed one does not compile; they must be the watched model's own.
 #pragma once
 
 #include "app/models/Observable.hpp"
@@ -15,7 +16,7 @@
 #include <QObject>
 
 #include <functional>
-#include <string>
+#include <initializer_list>
 #include <vector>
 
 namespace bramlet {
@@ -25,20 +26,22 @@ class RebuildCoalescer final : public QObject {
 public:
     RebuildCoalescer(Observable& model, QObject* parent);
 
-    void watch(std::vector<std::string> properties, std::function<void()> rebuild);
+    using Properties = std::initializer_list<std::reference_wrapper<const PublishedProperty>>;
+    void watch(Properties properties, std::function<void()> rebuild);
 
     // Runs the marked parts now (the queued turn then finds nothing to do).
     void flush();
     bool hasPending() const;
 
 private:
-    void markChanged(const char* property);
+    void markChanged(const PublishedProperty* property);
 
     struct Part {
-        std::vector<std::string> properties;
+        std::vector<const PublishedProperty*> properties;
         std::function<void()> rebuild;
         bool dirty = false;
     };
+    const Observable& model_;
     std::vector<Part> parts_;
     bool scheduled_ = false;
 };

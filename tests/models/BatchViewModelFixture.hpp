@@ -114,7 +114,9 @@ protected:
         model = std::make_unique<BatchInstallerViewModel>(fakes.services(), previews->builder(),
                                                           coordinator);
         QObject::connect(model.get(), &Observable::willChange,
-                         [this](const char* property) { announced.emplace_back(property); });
+                         [this](const PublishedProperty* property) {
+                             announced.emplace_back(property->name());
+                         });
     }
 
     // Queues the inputs and lets the scan answer with `preview`.

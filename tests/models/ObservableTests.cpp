@@ -19,8 +19,8 @@ public:
 TEST(Published, AnnouncesOnceBeforeEachRealChange) {
     Sample sample;
     std::vector<std::string> seen;
-    QObject::connect(&sample, &Observable::willChange, [&](const char* property) {
-        seen.push_back(std::string(property) + "=" + std::to_string(sample.count()));
+    QObject::connect(&sample, &Observable::willChange, [&](const PublishedProperty* property) {
+        seen.push_back(std::string(property->name()) + "=" + std::to_string(sample.count()));
     });
 
     EXPECT_FALSE(sample.count.set(0));

@@ -225,8 +225,8 @@ TEST(RebuildCoalescer, RunsEachPartOnceANextTurnAndOnlyForWhatItReads) {
     auto* rebuilds = new RebuildCoalescer(model, &owner);
     std::vector<int> countsSeen;
     int titleRebuilds = 0;
-    rebuilds->watch({"count"}, [&] { countsSeen.push_back(model.count()); });
-    rebuilds->watch({"title", "count"}, [&] { ++titleRebuilds; });
+    rebuilds->watch({model.count}, [&] { countsSeen.push_back(model.count()); });
+    rebuilds->watch({model.title, model.count}, [&] { ++titleRebuilds; });
 
     model.count.set(1);
     model.count.set(2);
@@ -252,7 +252,7 @@ TEST(RebuildCoalescer, FlushRunsMarkedPartsAtOnceAndTheQueuedTurnFindsNothing) {
     QObject owner;
     auto* rebuilds = new RebuildCoalescer(model, &owner);
     int runs = 0;
-    rebuilds->watch({"count"}, [&] { ++runs; });
+    rebuilds->watch({model.count}, [&] { ++runs; });
     model.count.set(5);
     EXPECT_TRUE(rebuilds->hasPending());
     rebuilds->flush();
@@ -267,7 +267,7 @@ TEST(RebuildCoalescer, StopsWithItsOwner) {
     {
         QObject owner;
         auto* rebuilds = new RebuildCoalescer(model, &owner);
-        rebuilds->watch({"count"}, [&] { ++runs; });
+        rebuilds->watch({model.count}, [&] { ++runs; });
         model.count.set(1);
     }
     QApplication::processEvents();
