@@ -82,22 +82,21 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
     skipUpToDate_->setObjectName("skipUpToDateToggle");
     skipUpToDate_->setFont(TextStyles::font(TextStyle::caption));
     connect(skipUpToDate_, &QCheckBox::toggled, this,
-            [this](bool on) { model_.skipUpToDate.set(on); });
+            [this](bool on) { model_.setSkipUpToDate(on); });
     row->addWidget(skipUpToDate_);
 
     skipFlagged_ = new QCheckBox(screenText("Skip Flagged"), this);
     skipFlagged_->setObjectName("skipFlaggedToggle");
     skipFlagged_->setFont(TextStyles::font(TextStyle::caption));
     connect(skipFlagged_, &QCheckBox::toggled, this,
-            [this](bool on) { model_.skipFlagged.set(on); });
+            [this](bool on) { model_.setSkipFlagged(on); });
     row->addWidget(skipFlagged_);
 
     logButton_ = new CompactButton(screenText("Log"), this);
     logButton_->setFont(TextStyles::font(TextStyle::callout));
     logButton_->setObjectName("logButton");
     Symbols::setSymbol(logButton_, "terminal", Theme::color(Tint::primary), buttonSymbolSize);
-    connect(logButton_, &QPushButton::clicked, this,
-            [this] { model_.showLogDrawer.set(!model_.showLogDrawer()); });
+    connect(logButton_, &QPushButton::clicked, this, [this] { model_.toggleLogDrawer(); });
     row->addWidget(logButton_);
 
     exportButton_ = new CompactButton(screenText("Export Report"), this);
@@ -121,7 +120,7 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
             model_.rescan();
             break;
         default:
-            model_.showInstallConfirmation.set(true);
+            model_.requestInstallConfirmation();
         }
     });
     row->addWidget(actionButton_);

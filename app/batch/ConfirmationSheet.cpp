@@ -63,11 +63,8 @@ ConfirmationSheet::ConfirmationSheet(BatchInstallerViewModel& model, QWidget* pa
     stack->addLayout(buttons);
 
     // Escape rejects a dialog; both ways out go back to the view model.
-    connect(this, &QDialog::rejected, this, [this] { model_.showInstallConfirmation.set(false); });
-    connect(this, &QDialog::accepted, this, [this] {
-        model_.showInstallConfirmation.set(false);
-        model_.startInstall();
-    });
+    connect(this, &QDialog::rejected, this, [this] { model_.dismissInstallConfirmation(); });
+    connect(this, &QDialog::accepted, this, [this] { model_.confirmInstall(); });
     refreshTitle();
 }
 

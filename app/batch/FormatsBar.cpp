@@ -46,16 +46,7 @@ FormatsBar::FormatsBar(BatchInstallerViewModel& model, QWidget* parent)
     selectAll_->setAutoRaise(true);
     selectAll_->setFont(TextStyles::font(TextStyle::caption));
     Theme::setForeground(selectAll_, Tint::accent);
-    connect(selectAll_, &QToolButton::clicked, this, [this] {
-        if (model_.isInstalling()) {
-            return;
-        }
-        model_.enabledFormats.set(std::set<vessik::PlugInFormat>(vessik::allPlugInFormats.begin(),
-                                                                 vessik::allPlugInFormats.end()));
-        if (!model_.selectedInputURLs().empty()) {
-            model_.rescan();
-        }
-    });
+    connect(selectAll_, &QToolButton::clicked, this, [this] { model_.selectAllFormats(); });
     row->addWidget(selectAll_);
 
     noFormats_ =

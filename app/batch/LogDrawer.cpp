@@ -49,7 +49,7 @@ LogDrawer::LogDrawer(BatchInstallerViewModel& model, Clipboard& clipboard, QWidg
             [this] { clipboard_.setText(LogDrawerPresenter::copiedText(model_.liveLogLines())); });
     row->addWidget(copy);
     auto* hide = captionButton("hideLogButton", "Hide", bar);
-    connect(hide, &QToolButton::clicked, this, [this] { model_.showLogDrawer.set(false); });
+    connect(hide, &QToolButton::clicked, this, [this] { model_.hideLogDrawer(); });
     row->addWidget(hide);
     stack->addWidget(bar);
     stack->addWidget(ScreenParts::horizontalDivider(this));

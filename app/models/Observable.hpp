@@ -1,8 +1,10 @@
 // The observable side of a view model: one signal that names the published property about to
 // change, so a screen can rebuild only the parts that read it (a log line never rebuilds the
-// preview). `Published<T>` announces a change once, and only when the new value differs.
+// preview). `Published<T, Owner>` announces a change once, and only when the new value differs.
 // Properties are named by the objects themselves, never by text, so a screen that watches a
-// property the view model does not have fails to compile.
+// property the view model does not have fails to compile. Anyone reads a property; only its
+// owner, the view model, writes it: a screen asks for a change through the view model's
+// operations (setSkipUpToDate, toggleLogDrawer, ...).
 #pragma once
 
 #include <QObject>
@@ -13,7 +15,7 @@ namespace bramlet {
 
 class Observable;
 
-// What every `Published<T>` is, whatever its T: the identity a screen watches.
+// What every `Published` is, whatever its value: the identity a screen watches.
 class PublishedProperty {
 public:
     PublishedProperty(const Observable& owner, const char* name) : owner_(owner), name_(name) {}
@@ -44,13 +46,21 @@ signals:
     void willChange(const bramlet::PublishedProperty* property);
 };
 
-template <typename T> class Published final : public PublishedProperty {
+// Tests that set a state up directly define this (tests/support/app/PublishedForTests.hpp);
+// shipped code never does.
+struct PublishedForTests;
+
+template <typename T, typename Owner> class Published final : public PublishedProperty {
 public:
-    Published(Observable& owner, const char* name, T initial = T{})
+    Published(Owner& owner, const char* name, T initial = T{})
         : PublishedProperty(owner, name), owner_(owner), value_(std::move(initial)) {}
 
     const T& operator()() const { return value_; }
     const T& get() const { return value_; }
+
+private:
+    friend Owner;
+    friend PublishedForTests;
 
     // Returns whether the value changed.
     bool set(T value) {
@@ -77,7 +87,6 @@ public:
         std::forward<Change>(change)(value_);
     }
 
-private:
     Observable& owner_;
     T value_;
 };

@@ -1,4 +1,5 @@
 #include "tests/models/AuditorFixture.hpp"
+#include "tests/support/app/PublishedForTests.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -143,7 +144,7 @@ TEST(AuditorList, FilterAndSearchCombine) {
     };
     AuditorFixture f;
     f.load(mixedList());
-    f.model.sortOrder.set({}); // scan order, to read the filter alone
+    PublishedForTests::set(f.model.sortOrder, {}); // scan order, to read the filter alone
     for (const Case& c : cases) {
         f.model.setActiveFilter(c.filter);
         f.model.setSearchText(c.search);

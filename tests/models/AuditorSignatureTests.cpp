@@ -1,4 +1,5 @@
 #include "tests/models/AuditorFixture.hpp"
+#include "tests/support/app/PublishedForTests.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -125,7 +126,7 @@ TEST(AuditorSignatures, NothingUncheckedVisibleChangesNothing) {
     AuditedPlugin checked = samplePlugin("Checked");
     checked.signatureStatus = SignatureStatus::signedOnly;
     f.load({checked, samplePlugin("Hidden")});
-    f.model.verifiedSignatureCount.set(7);
+    PublishedForTests::set(f.model.verifiedSignatureCount, {7});
     f.model.setSearchText("checked");
     f.model.verifyVisibleSignatures();
     EXPECT_FALSE(f.model.isVerifyingSignatures());

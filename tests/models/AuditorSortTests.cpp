@@ -1,4 +1,5 @@
 #include "tests/models/AuditorFixture.hpp"
+#include "tests/support/app/PublishedForTests.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -125,7 +126,7 @@ TEST(AuditorSort, OrdersTheVisibleList) {
     AuditorFixture f;
     f.load(list);
     for (const Case& c : cases) {
-        f.model.sortOrder.set(c.order);
+        PublishedForTests::set(f.model.sortOrder, c.order);
         EXPECT_EQ(f.visibleNames(), c.expected) << c.order.size();
     }
 }

@@ -1,4 +1,5 @@
 #include "tests/models/AuditorFixture.hpp"
+#include "tests/support/app/PublishedForTests.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -118,7 +119,7 @@ TEST(AuditorUninstall, BannerForEveryOutcome) {
         f.load({echoWith(c.locations)});
         f.fakes.workspace.trashFailures = c.trashFailures;
         f.fake.uninstallFailure = c.runnerFailure;
-        f.model.statusBannerMessage.set("An earlier message");
+        PublishedForTests::set(f.model.statusBannerMessage, {"An earlier message"});
         f.model.requestUninstall("Echo");
         f.model.confirmUninstall(*f.model.pendingUninstall());
         // Confirming closes the sheet and hides the banner at once; the work follows.

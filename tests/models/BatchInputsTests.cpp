@@ -382,8 +382,8 @@ TEST_P(DerivedValues, FollowThePreviewTheFormatsAndTheSkipToggles) {
         EXPECT_TRUE(previews->calls().back().formats.empty());
     }
     // The toggles change no state of their own: the derived values follow at once.
-    model->skipUpToDate.set(c.skipUpToDate);
-    model->skipFlagged.set(c.skipFlagged);
+    model->setSkipUpToDate(c.skipUpToDate);
+    model->setSkipFlagged(c.skipFlagged);
     EXPECT_EQ(labels(model->installablePlans()), c.installable);
     EXPECT_EQ(model->upToDateSkipCount(), c.upToDateSkips);
     EXPECT_EQ(model->uncheckedFormatSkipCount(), c.uncheckedSkips);
@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseLabel());
 
 TEST_F(BatchViewModelTest, DerivedValuesWithoutAPreviewAreEmpty) {
-    model->skipFlagged.set(false);
+    model->setSkipFlagged(false);
     EXPECT_TRUE(model->installablePlans().empty());
     EXPECT_EQ(model->upToDateSkipCount(), 0);
     EXPECT_EQ(model->uncheckedFormatSkipCount(), 0);

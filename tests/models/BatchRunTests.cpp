@@ -1,6 +1,7 @@
 // The batch view model's install run: its start, the runner's events and the stop request.
 #include "tests/models/BatchViewModelFixture.hpp"
 #include "tests/support/StandinTesting.hpp"
+#include "tests/support/app/PublishedForTests.hpp"
 
 namespace bramlet::test {
 namespace {
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"NoFormats",
                   [](auto& test, auto& model) {
                       test.scanToPublic(previewOf({samplePlan("A")}));
-                      model.enabledFormats.set({});
+                      PublishedForTests::set(model.enabledFormats, {});
                   }},
         GuardCase{"UnresolvedFlags",
                   [](auto& test, auto&) {
@@ -83,7 +84,7 @@ TEST_F(BatchViewModelTest, StartInstallHandsTheInstallablePlansOverAndMarksTheRe
     coordinator->events = {};
     startRun({samplePlan("A"), samplePlan("B", Sample::upToDate),
               samplePlan("C", Sample::deselected), samplePlan("D")});
-    model->showInstallConfirmation.set(true);
+    model->requestInstallConfirmation();
     EXPECT_TRUE(model->isInstalling());
     EXPECT_FALSE(model->stopRequested());
     EXPECT_TRUE(model->showLogDrawer());

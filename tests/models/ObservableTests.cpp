@@ -1,6 +1,8 @@
 #include "app/models/Observable.hpp"
 #include "app/models/ThreadWorker.hpp"
 
+#include "tests/support/app/PublishedForTests.hpp"
+
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -12,8 +14,8 @@ namespace {
 
 class Sample : public Observable {
 public:
-    Published<int> count{*this, "count", 0};
-    Published<std::vector<std::string>> lines{*this, "lines"};
+    Published<int, Sample> count{*this, "count", 0};
+    Published<std::vector<std::string>, Sample> lines{*this, "lines"};
 };
 
 TEST(Published, AnnouncesOnceBeforeEachRealChange) {
@@ -23,11 +25,11 @@ TEST(Published, AnnouncesOnceBeforeEachRealChange) {
         seen.push_back(std::string(property->name()) + "=" + std::to_string(sample.count()));
     });
 
-    EXPECT_FALSE(sample.count.set(0));
-    EXPECT_TRUE(sample.count.set(2));
-    EXPECT_FALSE(sample.count.set(2));
-    EXPECT_TRUE(sample.lines.update([](auto& lines) { lines.push_back("a"); }));
-    EXPECT_FALSE(sample.lines.update([](auto&) {}));
+    EXPECT_FALSE(PublishedForTests::set(sample.count, 0));
+    EXPECT_TRUE(PublishedForTests::set(sample.count, 2));
+    EXPECT_FALSE(PublishedForTests::set(sample.count, 2));
+    EXPECT_TRUE(PublishedForTests::update(sample.lines, [](auto& lines) { lines.push_back("a"); }));
+    EXPECT_FALSE(PublishedForTests::update(sample.lines, [](auto&) {}));
 
     // The announcement comes while the old value is still in place.
     EXPECT_EQ(seen, (std::vector<std::string>{"count=0", "lines=2"}));

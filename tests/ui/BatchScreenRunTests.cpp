@@ -6,6 +6,7 @@
 #include "app/shell/ContentView.hpp"
 #include "app/ui/StatusBadges.hpp"
 
+#include "tests/support/app/PublishedForTests.hpp"
 #include "tests/ui/BatchScreenFixture.hpp"
 #include "tests/ui/BatchScreenSamples.hpp"
 
@@ -277,7 +278,7 @@ TEST_F(BatchRunScreenTest, TheLogDrawerCopiesHidesAndComesBack) {
     click("logButton");
     ASSERT_TRUE(shows("logDrawer"));
     EXPECT_EQ(find("logDrawer")->height(), LogDrawer::drawerHeight);
-    model->liveLogLines.modify([](auto& lines) {
+    PublishedForTests::modify(model->liveLogLines, [](auto& lines) {
         lines.push_back("A line much longer than the drawer is wide, so that it has to wrap "
                         "inside the drawer and can still be selected as a whole by the user who "
                         "wants to copy it into a support request or a note of their own.");
@@ -301,7 +302,7 @@ TEST_F(BatchRunScreenTest, TheLogDrawerCopiesHidesAndComesBack) {
 
     // Emptied and filled again, the drawer shows the new lines only.
     click("logButton");
-    model->liveLogLines.set({"fresh"});
+    PublishedForTests::set(model->liveLogLines, {"fresh"});
     settle();
     EXPECT_EQ(find<QPlainTextEdit>("logText")->toPlainText(), "fresh");
 }

@@ -4,6 +4,7 @@
 #include "app/shell/ContentView.hpp"
 #include "app/ui/StatusBadges.hpp"
 
+#include "tests/support/app/PublishedForTests.hpp"
 #include "tests/ui/BatchScreenFixture.hpp"
 #include "tests/ui/BatchScreenSamples.hpp"
 
@@ -325,7 +326,8 @@ TEST_F(BatchScreenTest, ALogLineLeavesThePlanRowsInPlace) {
     for (auto* row : findAll<PlanRowWidget>("planRow")) {
         rows.emplace_back(row);
     }
-    model->liveLogLines.modify([](auto& lines) { lines.push_back("one more line"); });
+    PublishedForTests::modify(model->liveLogLines,
+                              [](auto& lines) { lines.push_back("one more line"); });
     settle();
     EXPECT_EQ(findAll<PlanRowWidget>("planRow"),
               (std::vector<PlanRowWidget*>{rows[0], rows[1], rows[2]}));

@@ -215,8 +215,10 @@ TEST(Pills, ASymbolWidensThePillAndTheShapeHugsTheText) {
 
 class Model : public Observable {
 public:
-    Published<int> count{*this, "count", 0};
-    Published<QString> title{*this, "title"};
+    Published<int, Model> count{*this, "count", 0};
+    Published<QString, Model> title{*this, "title"};
+    void setCount(int value) { count.set(value); }
+    void setTitle(QString value) { title.set(std::move(value)); }
 };
 
 TEST(RebuildCoalescer, RunsEachPartOnceANextTurnAndOnlyForWhatItReads) {
@@ -228,20 +230,20 @@ TEST(RebuildCoalescer, RunsEachPartOnceANextTurnAndOnlyForWhatItReads) {
     rebuilds->watch({model.count}, [&] { countsSeen.push_back(model.count()); });
     rebuilds->watch({model.title, model.count}, [&] { ++titleRebuilds; });
 
-    model.count.set(1);
-    model.count.set(2);
-    model.count.set(3);
+    model.setCount(1);
+    model.setCount(2);
+    model.setCount(3);
     EXPECT_TRUE(countsSeen.empty()) << "rebuilt inside the change";
     QApplication::processEvents();
     EXPECT_EQ(countsSeen, std::vector<int>{3});
     EXPECT_EQ(titleRebuilds, 1);
 
-    model.title.set("Batch");
+    model.setTitle("Batch");
     QApplication::processEvents();
     EXPECT_EQ(countsSeen, std::vector<int>{3});
     EXPECT_EQ(titleRebuilds, 2);
 
-    model.count.set(3); // no change: nothing announced
+    model.setCount(3); // no change: nothing announced
     QApplication::processEvents();
     EXPECT_FALSE(rebuilds->hasPending());
     EXPECT_EQ(titleRebuilds, 2);
@@ -253,7 +255,7 @@ TEST(RebuildCoalescer, FlushRunsMarkedPartsAtOnceAndTheQueuedTurnFindsNothing) {
     auto* rebuilds = new RebuildCoalescer(model, &owner);
     int runs = 0;
     rebuilds->watch({model.count}, [&] { ++runs; });
-    model.count.set(5);
+    model.setCount(5);
     EXPECT_TRUE(rebuilds->hasPending());
     rebuilds->flush();
     EXPECT_EQ(runs, 1);
@@ -268,10 +270,10 @@ TEST(RebuildCoalescer, StopsWithItsOwner) {
         QObject owner;
         auto* rebuilds = new RebuildCoalescer(model, &owner);
         rebuilds->watch({model.count}, [&] { ++runs; });
-        model.count.set(1);
+        model.setCount(1);
     }
     QApplication::processEvents();
-    model.count.set(2);
+    model.setCount(2);
     QApplication::processEvents();
     EXPECT_EQ(runs, 0);
 }

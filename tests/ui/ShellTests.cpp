@@ -12,6 +12,7 @@
 
 #include "tests/models/BatchViewModelFixture.hpp"
 #include "tests/support/app/AuditorFakes.hpp"
+#include "tests/support/app/PublishedForTests.hpp"
 #include "tests/support/ui/Screenshots.hpp"
 #include "tests/support/ui/UiEvents.hpp"
 
@@ -128,7 +129,7 @@ TEST_F(Shell, QuittingDuringABatchAlertsOncePerAttemptAndKeepsRunning) {
     app->start();
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    app->batchViewModel().isInstalling.set(true);
+    PublishedForTests::set(app->batchViewModel().isInstalling, true);
 
     EXPECT_FALSE(window().close());
     EXPECT_TRUE(window().isVisible());
@@ -151,7 +152,7 @@ TEST_F(Shell, QuittingDuringABatchAlertsOncePerAttemptAndKeepsRunning) {
     EXPECT_TRUE(app->batchViewModel().isInstalling());
 
     // Once the batch has finished, quitting goes ahead.
-    app->batchViewModel().isInstalling.set(false);
+    PublishedForTests::set(app->batchViewModel().isInstalling, false);
     QTest::keyClick(&window(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(endedLoops, 1);
     EXPECT_EQ(fakes.alerts.shown.size(), 3u);
@@ -174,7 +175,7 @@ TEST_F(Shell, TheWindowAppearingConnectsTheHooks) {
     EXPECT_TRUE(app->delegate().isInstalling);
     EXPECT_TRUE(app->batchViewModel().onInstallDidFinish);
     EXPECT_FALSE(app->delegate().isInstalling());
-    app->batchViewModel().isInstalling.set(true);
+    PublishedForTests::set(app->batchViewModel().isInstalling, true);
     EXPECT_TRUE(app->delegate().isInstalling());
 }
 
@@ -197,7 +198,7 @@ TEST(QuitGuard, Screenshot) {
 
 class BatchDouble : public Observable {
 public:
-    Published<bool> isInstalling{*this, "isInstalling", false};
+    Published<bool, BatchDouble> isInstalling{*this, "isInstalling", false};
     std::function<void()> onInstallDidFinish;
     void closeSessionAtQuit() { ++closes; }
     int closes = 0;
@@ -220,7 +221,7 @@ TEST(AppHooks, EachAppearanceReplacesTheHooksAndTheyHoldTheirViewModelsWeakly) {
     auto auditor = std::make_unique<AuditorDouble>();
     connectAppHooks(delegate, *batch, *auditor);
 
-    batch->isInstalling.set(true);
+    PublishedForTests::set(batch->isInstalling, true);
     EXPECT_TRUE(delegate.isInstalling());
     EXPECT_FALSE(delegate.applicationShouldTerminate());
     batch->onInstallDidFinish();
@@ -332,7 +333,7 @@ TEST_F(Shell, NoSelectionKeepsTheBatchInstaller) {
 TEST_F(Shell, ViewModelStateSurvivesSwitchingScreens) {
     app->start();
     app->batchViewModel().addInputs({test::fileUrl("/in/Kettle Echo.zip")}, true);
-    app->auditorViewModel().searchText.set("kettle");
+    app->auditorViewModel().setSearchText("kettle");
     const QPointer<QWidget> firstBatchScreen = content().detail();
 
     clickSidebarRow(1);

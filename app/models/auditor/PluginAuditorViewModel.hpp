@@ -32,6 +32,9 @@ class PrivilegedBatchCoordinator;
 
 class PluginAuditorViewModel final : public Observable {
 public:
+    // Every property below is this view model's to write.
+    template <typename T> using Published = bramlet::Published<T, PluginAuditorViewModel>;
+
     // The real scan, trust inspector and a coordinator of its own.
     explicit PluginAuditorViewModel(AppServices services);
     PluginAuditorViewModel(AppServices services, AuditorBackends backends);

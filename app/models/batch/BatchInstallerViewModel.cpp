@@ -207,6 +207,48 @@ void BatchInstallerViewModel::setFormat(vessik::PlugInFormat format, bool enable
     }
 }
 
+void BatchInstallerViewModel::selectAllFormats() {
+    if (isInstalling()) {
+        return;
+    }
+    enabledFormats.set(std::set<vessik::PlugInFormat>(vessik::allPlugInFormats.begin(),
+                                                      vessik::allPlugInFormats.end()));
+    if (!selectedInputURLs().empty()) {
+        rescan();
+    }
+}
+
+// The switches, the log drawer and the confirmation
+
+void BatchInstallerViewModel::setSkipUpToDate(bool skip) {
+    skipUpToDate.set(skip);
+}
+
+void BatchInstallerViewModel::setSkipFlagged(bool skip) {
+    skipFlagged.set(skip);
+}
+
+void BatchInstallerViewModel::toggleLogDrawer() {
+    showLogDrawer.set(!showLogDrawer());
+}
+
+void BatchInstallerViewModel::hideLogDrawer() {
+    showLogDrawer.set(false);
+}
+
+void BatchInstallerViewModel::requestInstallConfirmation() {
+    showInstallConfirmation.set(true);
+}
+
+void BatchInstallerViewModel::dismissInstallConfirmation() {
+    showInstallConfirmation.set(false);
+}
+
+void BatchInstallerViewModel::confirmInstall() {
+    showInstallConfirmation.set(false);
+    startInstall();
+}
+
 // The scan
 
 void BatchInstallerViewModel::rescan() {

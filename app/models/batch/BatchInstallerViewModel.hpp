@@ -40,6 +40,9 @@ namespace bramlet {
 
 class BatchInstallerViewModel final : public Observable {
 public:
+    // Every property below is this view model's to write.
+    template <typename T> using Published = bramlet::Published<T, BatchInstallerViewModel>;
+
     // The seconds after which the runner reports a running installer as taking long.
     static constexpr std::int64_t installTimeoutSeconds = 1800;
     // How long quitting waits for a scan or a close still running.
@@ -103,7 +106,20 @@ public:
     void clearInputs();
     void toggleAllowedName(const std::string& name);
     void setFormat(vessik::PlugInFormat format, bool enabled);
+    // "Select All": every format on, and a rescan when inputs are queued.
+    void selectAllFormats();
     void rescan();
+
+    // The switches and the log drawer; they take effect whatever the state.
+    void setSkipUpToDate(bool skip);
+    void setSkipFlagged(bool skip);
+    void toggleLogDrawer();
+    void hideLogDrawer();
+
+    // The install confirmation: shown on request, dismissed, or confirmed, which starts the run.
+    void requestInstallConfirmation();
+    void dismissInstallConfirmation();
+    void confirmInstall();
 
     // The run.
     void startInstall();
