@@ -1,6 +1,8 @@
 #include "app/models/Observable.hpp"
+#include "app/models/OwnedWorker.hpp"
 #include "app/models/ThreadWorker.hpp"
 
+#include "tests/support/app/FakeServices.hpp"
 #include "tests/support/app/PublishedForTests.hpp"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,29 @@ TEST(ThreadWorker, RunsJobsInOrderOffTheCallerAndFinishesThemBeforeItEnds) {
         EXPECT_EQ(order[i], i);
     }
     EXPECT_NE(jobThread, std::this_thread::get_id());
+}
+
+TEST(OwnedWorker, CountsEachJobToItsEndAndAppliesItsResultOnlyWhileTheOwnerLives) {
+    test::FakeServices fakes;
+    auto jobs = std::make_shared<JobsInFlight>();
+    auto owner = std::make_unique<QObject>();
+    OwnedWorker worker(*owner, fakes.services(), "work", jobs);
+    std::vector<int> applied;
+    for (int value : {1, 2}) {
+        worker.run([value] { return value; }, [&](int result) { applied.push_back(result); });
+    }
+    EXPECT_FALSE(jobs->waitUntilIdle(std::chrono::milliseconds(0)));
+
+    ASSERT_TRUE(fakes.workers.runNext("work"));
+    EXPECT_TRUE(applied.empty()) << "applied off the main thread";
+    fakes.mainThread.runAll();
+    EXPECT_EQ(applied, std::vector<int>{1});
+
+    owner.reset();
+    ASSERT_TRUE(fakes.workers.runNext("work"));
+    EXPECT_TRUE(jobs->waitUntilIdle(std::chrono::milliseconds(0)));
+    fakes.mainThread.runAll();
+    EXPECT_EQ(applied, std::vector<int>{1}) << "applied after its owner was gone";
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 // Signature checks on request: one plug-in, or every visible unchecked plug-in in turn.
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace bramlet {
@@ -32,17 +30,12 @@ void PluginAuditorViewModel::verifySignature(const std::string& pluginID) {
         return;
     }
     singleChecks_.insert(pluginID);
-    const QPointer<PluginAuditorViewModel> self(this);
-    singleCheckWorker_->submit([self, pluginID, bundle = entry->locations.front().url(),
-                                check = backends_.signatureStatus, &poster = services_.mainThread] {
-        const SignatureCheck result = check(bundle);
-        poster.post([self, pluginID, result] {
-            if (self) {
-                self->singleChecks_.erase(pluginID);
-                self->storeSignature(pluginID, result);
-            }
-        });
-    });
+    singleCheckWorker_.run([bundle = entry->locations.front().url(),
+                            check = backends_.signatureStatus] { return check(bundle); },
+                           [this, pluginID](const SignatureCheck& result) {
+                               singleChecks_.erase(pluginID);
+                               storeSignature(pluginID, result);
+                           });
 }
 
 void PluginAuditorViewModel::verifyVisibleSignatures() {
@@ -73,19 +66,13 @@ void PluginAuditorViewModel::checkNextVisible(std::shared_ptr<std::vector<Signat
         isVerifyingSignatures.set(false);
         return;
     }
-    const QPointer<PluginAuditorViewModel> self(this);
-    visibleCheckWorker_->submit(
-        [self, targets, next, check = backends_.signatureStatus, &poster = services_.mainThread] {
-            const SignatureCheck result = check((*targets)[next].bundle);
-            poster.post([self, targets, next, result] {
-                if (!self) {
-                    return;
-                }
-                self->storeSignature((*targets)[next].id, result);
-                self->verifiedSignatureCount.set(self->verifiedSignatureCount() + 1);
-                self->checkNextVisible(targets, next + 1);
-            });
-        });
+    visibleCheckWorker_.run([bundle = (*targets)[next].bundle,
+                             check = backends_.signatureStatus] { return check(bundle); },
+                            [this, targets, next](const SignatureCheck& result) {
+                                storeSignature((*targets)[next].id, result);
+                                verifiedSignatureCount.set(verifiedSignatureCount() + 1);
+                                checkNextVisible(targets, next + 1);
+                            });
 }
 
 } // namespace bramlet

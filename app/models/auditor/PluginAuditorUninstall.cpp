@@ -4,8 +4,6 @@
 
 #include "Vessik/base/TextLines.hpp"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <exception>
 
@@ -53,12 +51,8 @@ void PluginAuditorViewModel::confirmUninstall(PendingUninstall pending) {
     statusBannerMessage.set(std::nullopt);
     statusBannerIsError.set(false);
     // The removal starts in a later turn of the main thread, once the sheet has closed.
-    const QPointer<PluginAuditorViewModel> self(this);
-    services_.mainThread.post([self, pending = std::move(pending)] {
-        if (self) {
-            self->performUninstall(pending);
-        }
-    });
+    postWhileAlive(services_.mainThread, this,
+                   [this, pending = std::move(pending)] { performUninstall(pending); });
 }
 
 void PluginAuditorViewModel::performUninstall(const PendingUninstall& pending) {
@@ -91,20 +85,16 @@ void PluginAuditorViewModel::performUninstall(const PendingUninstall& pending) {
         targets.push_back({location.path, location.format});
     }
     // The runner's run waits for the administrator prompt and the runner: off the main thread.
-    const QPointer<PluginAuditorViewModel> self(this);
-    uninstallWorker_->submit([self, targets = std::move(targets), messages = std::move(messages),
-                              run = backends_.runUninstall,
-                              &poster = services_.mainThread]() mutable {
+    uninstalls_.submit([this, targets = std::move(targets), messages = std::move(messages),
+                        run = backends_.runUninstall](const OwnedWorker::Reply& reply) mutable {
         std::optional<std::string> failure;
         try {
             messages.push_back(run(targets));
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        poster.post([self, messages = std::move(messages), failure = std::move(failure)]() mutable {
-            if (self) {
-                self->finishUninstall(std::move(messages), std::move(failure));
-            }
+        reply([this, messages = std::move(messages), failure = std::move(failure)] {
+            finishUninstall(messages, failure);
         });
     });
 }

@@ -3,8 +3,6 @@
 
 #include "app/coordinator/PrivilegedBatchCoordinator.hpp"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace bramlet {
@@ -15,11 +13,10 @@ PluginAuditorViewModel::PluginAuditorViewModel(AppServices services)
     : PluginAuditorViewModel(services, AuditorBackends{}) {}
 
 PluginAuditorViewModel::PluginAuditorViewModel(AppServices services, AuditorBackends backends)
-    : services_(services), backends_(std::move(backends)),
-      scanWorker_(services.workers.makeWorker("scan")),
-      singleCheckWorker_(services.workers.makeWorker("signatures")),
-      visibleCheckWorker_(services.workers.makeWorker("signatures")),
-      uninstallWorker_(services.workers.makeWorker("uninstall")) {
+    : services_(services), backends_(std::move(backends)), scans_(*this, services, "scan"),
+      singleCheckWorker_(*this, services, "signatures"),
+      visibleCheckWorker_(*this, services, "signatures"),
+      uninstalls_(*this, services, "uninstall") {
     // Without backends of its own, the view model runs the real ones through a coordinator that
     // it owns for its whole life.
     if (!backends_.scan) {
@@ -28,14 +25,9 @@ PluginAuditorViewModel::PluginAuditorViewModel(AppServices services, AuditorBack
     }
 }
 
-PluginAuditorViewModel::~PluginAuditorViewModel() {
-    // Workers finish their queued jobs before the backends and coordinator they call go away;
-    // results they post find the view model gone and are dropped.
-    uninstallWorker_.reset();
-    visibleCheckWorker_.reset();
-    singleCheckWorker_.reset();
-    scanWorker_.reset();
-}
+// The workers, declared last, finish their queued jobs before the backends and coordinator they
+// call go away; the results they hand back find the view model gone and are dropped.
+PluginAuditorViewModel::~PluginAuditorViewModel() = default;
 
 void PluginAuditorViewModel::refresh() {
     if (isScanning()) {
@@ -43,17 +35,14 @@ void PluginAuditorViewModel::refresh() {
         return;
     }
     isScanning.set(true);
-    const QPointer<PluginAuditorViewModel> self(this);
-    scanWorker_->submit([self, scan = backends_.scan, &poster = services_.mainThread] {
-        ScanResult result;
-        result.plugins = scan();
-        result.keys = collationKeysFor(result.plugins);
-        poster.post([self, result = std::move(result)]() mutable {
-            if (self) {
-                self->applyScanResult(std::move(result));
-            }
-        });
-    });
+    scans_.run(
+        [scan = backends_.scan] {
+            ScanResult result;
+            result.plugins = scan();
+            result.keys = collationKeysFor(result.plugins);
+            return result;
+        },
+        [this](ScanResult result) { applyScanResult(std::move(result)); });
 }
 
 void PluginAuditorViewModel::screenDidAppear() {

@@ -8,6 +8,7 @@
 
 #include "app/models/AppServices.hpp"
 #include "app/models/Observable.hpp"
+#include "app/models/OwnedWorker.hpp"
 #include "app/models/auditor/AuditFilter.hpp"
 #include "app/models/auditor/AuditListing.hpp"
 #include "app/models/auditor/AuditSortOption.hpp"
@@ -162,10 +163,10 @@ private:
     // Plug-ins whose single check is running.
     std::set<std::string> singleChecks_;
     // Declared last so they end first: their jobs use the backends and the coordinator.
-    std::unique_ptr<Worker> scanWorker_;
-    std::unique_ptr<Worker> singleCheckWorker_;
-    std::unique_ptr<Worker> visibleCheckWorker_;
-    std::unique_ptr<Worker> uninstallWorker_;
+    OwnedWorker scans_;
+    OwnedWorker singleCheckWorker_;
+    OwnedWorker visibleCheckWorker_;
+    OwnedWorker uninstalls_;
 };
 
 } // namespace bramlet

@@ -3,8 +3,6 @@
 
 #include "Vessik/base/ByteCounts.hpp"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <utility>
 
@@ -52,38 +50,28 @@ void BatchInstallerViewModel::startInstall() {
     // Events and then the end go through the one main-thread queue, so the end always comes
     // after the last event; each step checks that its run is still the one in progress.
     const std::uint64_t number = ++runNumber_;
-    installWorker_->submit([coordinator = coordinator_, plans = std::move(plans),
-                            &mainThread = services_.mainThread,
-                            self = QPointer<BatchInstallerViewModel>(this), number] {
-        const auto current = [self, number] { return self && self->runNumber_ == number; };
-        const auto onEvent = [&](const RunnerEvent& event) {
-            mainThread.post([current, self, event] {
-                if (current()) {
-                    self->handleRunnerEvent(event);
+    installs_.submit([this, coordinator = coordinator_, plans = std::move(plans),
+                      number](const OwnedWorker::Reply& reply) {
+        const auto inThisRun = [&](std::function<void()> step) {
+            reply([this, number, step = std::move(step)] {
+                if (runNumber_ == number) {
+                    step();
                 }
             });
+        };
+        const auto onEvent = [&](const RunnerEvent& event) {
+            inThisRun([this, event] { handleRunnerEvent(event); });
         };
         try {
             const std::int32_t status =
                 coordinator->runBatch(plans, installTimeoutSeconds, onEvent);
-            mainThread.post([current, self, status] {
-                if (current()) {
-                    self->finishInstall(status);
-                }
-            });
+            inThisRun([this, status] { finishInstall(status); });
         } catch (const std::exception& error) {
-            mainThread.post([current, self, message = std::string(error.what())] {
-                if (current()) {
-                    self->finishInstallWithError(message);
-                }
-            });
+            inThisRun(
+                [this, message = std::string(error.what())] { finishInstallWithError(message); });
         } catch (...) {
             // Never left without an end: the screen would stay in its installing state.
-            mainThread.post([current, self] {
-                if (current()) {
-                    self->finishInstallWithError("Installation failed.");
-                }
-            });
+            inThisRun([this] { finishInstallWithError("Installation failed."); });
         }
     });
 }

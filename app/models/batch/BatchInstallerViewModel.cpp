@@ -7,7 +7,6 @@
 #include "Vessik/model/PlanStatus.hpp"
 
 #include <QDir>
-#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -47,9 +46,9 @@ BatchInstallerViewModel::BatchInstallerViewModel(AppServices services)
 BatchInstallerViewModel::BatchInstallerViewModel(AppServices services, PreviewBuilder buildPreview,
                                                  std::shared_ptr<BatchRunCoordinator> coordinator)
     : services_(services), buildPreview_(std::move(buildPreview)),
-      coordinator_(std::move(coordinator)), closer_(services.workers.makeWorker("closer")),
-      scanWorker_(services.workers.makeWorker("scan")),
-      installWorker_(services.workers.makeWorker("install")) {}
+      coordinator_(std::move(coordinator)), closer_(*this, services, "closer", backgroundJobs_),
+      scans_(*this, services, "scan", backgroundJobs_),
+      installs_(*this, services, "install", backgroundJobs_) {}
 
 BatchInstallerViewModel::~BatchInstallerViewModel() {
     retireSession();
@@ -270,51 +269,40 @@ void BatchInstallerViewModel::rescan() {
         inputs.emplace_back(pathOf(url));
     }
 
-    // The job holds everything it uses by value: it may run after this object is gone. Steps
-    // posted to the main thread hold the session weakly, so its last owner (and with it any
-    // close) is always a background thread.
-    backgroundJobs_->started();
-    scanWorker_->submit(
-        [session = std::move(session), inputs = std::move(inputs), allowNames = allowedNames(),
-         formats = enabledFormats(), build = buildPreview_, &mainThread = services_.mainThread,
-         self = QPointer<BatchInstallerViewModel>(this), jobs = backgroundJobs_]() mutable {
-            const std::weak_ptr<vessik::ArchiveSession> identity = session;
-            const auto log = [&](const std::string& line) {
-                mainThread.post([self, identity, line] {
-                    if (self) {
-                        self->applyScanLog(identity, line);
-                    }
-                });
-            };
-            std::optional<std::string> failure;
-            try {
-                auto result = std::make_shared<const vessik::BatchPreview>(
-                    build(inputs, allowNames, formats, *session, log));
-                mainThread.post([self, identity, result = std::move(result)]() mutable {
-                    if (self) {
-                        self->applyScanResult(identity, std::move(result));
-                    }
-                });
-            } catch (const std::exception& error) {
-                failure = error.what();
-            } catch (...) {
-                failure = "The scan failed.";
-            }
-            if (failure) {
-                session->close();
-                mainThread.post([self, identity, message = std::move(*failure)]() mutable {
-                    if (self) {
-                        self->applyScanFailure(identity, std::move(message));
-                    }
-                });
-            }
-            // Replaced while it ran: whatever it registered after the close goes now.
-            if (session->isClosed()) {
-                session->close();
-            }
-            session.reset();
-            jobs->finished();
-        });
+    // The job holds everything it uses by value: it may run after this object is gone, and it
+    // uses `this` only in the steps it hands back. Those hold the session weakly, so its last
+    // owner (and with it any close) is always a background thread.
+    scans_.submit([this, session = std::move(session), inputs = std::move(inputs),
+                   allowNames = allowedNames(), formats = enabledFormats(),
+                   build = buildPreview_](const OwnedWorker::Reply& reply) mutable {
+        const std::weak_ptr<vessik::ArchiveSession> identity = session;
+        const auto log = [&](const std::string& line) {
+            reply([this, identity, line] { applyScanLog(identity, line); });
+        };
+        std::optional<std::string> failure;
+        try {
+            auto result = std::make_shared<const vessik::BatchPreview>(
+                build(inputs, allowNames, formats, *session, log));
+            reply([this, identity, result = std::move(result)] {
+                applyScanResult(identity, result);
+            });
+        } catch (const std::exception& error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "The scan failed.";
+        }
+        if (failure) {
+            session->close();
+            reply([this, identity, message = std::move(*failure)] {
+                applyScanFailure(identity, message);
+            });
+        }
+        // Replaced while it ran: whatever it registered after the close goes now.
+        if (session->isClosed()) {
+            session->close();
+        }
+        session.reset();
+    });
 }
 
 void BatchInstallerViewModel::retireSession() {
@@ -325,11 +313,9 @@ void BatchInstallerViewModel::retireSession() {
     // A scan still working with it stops at its next input now, not when the closer (which
     // may be detaching another session's disk images) gets to it.
     session->markClosed();
-    backgroundJobs_->started();
-    closer_->submit([session = std::move(session), jobs = backgroundJobs_]() mutable {
+    closer_.submit([session = std::move(session)](const OwnedWorker::Reply&) mutable {
         session->close();
         session.reset();
-        jobs->finished();
     });
 }
 

@@ -13,6 +13,7 @@
 #include "app/models/AppServices.hpp"
 #include "app/models/JobsInFlight.hpp"
 #include "app/models/Observable.hpp"
+#include "app/models/OwnedWorker.hpp"
 #include "app/models/batch/BatchBackends.hpp"
 #include "app/models/batch/BatchRunRecord.hpp"
 #include "app/models/batch/PlanExecutionState.hpp"
@@ -160,11 +161,12 @@ private:
     std::shared_ptr<vessik::ArchiveSession> activeSession_;
     std::optional<BatchRunRecord> run_;
     std::uint64_t runNumber_ = 0; // tells one run's posted events from another's
+    // Every job of the three workers, for the wait at quit.
     std::shared_ptr<JobsInFlight> backgroundJobs_ = std::make_shared<JobsInFlight>();
     // Last, so they are destroyed first: a real worker finishes its jobs before it goes.
-    std::unique_ptr<Worker> closer_;
-    std::unique_ptr<Worker> scanWorker_;
-    std::unique_ptr<Worker> installWorker_;
+    OwnedWorker closer_;
+    OwnedWorker scans_;
+    OwnedWorker installs_;
 };
 
 } // namespace bramlet
