@@ -2,6 +2,7 @@
 
 #include "Vessik/base/ByteCounts.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/FileTree.hpp"
 #include "Vessik/base/Limits.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
@@ -30,10 +31,7 @@ std::string describe(const std::exception& error) {
 FileManager FileManager::standard() {
     return FileManager{
         .availableCapacity = [](const fs::path& item) { return Platform::availableCapacity(item); },
-        .copyItem =
-            [](const fs::path& from, const fs::path& to) {
-                fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-            },
+        .copyItem = [](const fs::path& from, const fs::path& to) { FileTree::copy(from, to); },
     };
 }
 
@@ -92,7 +90,7 @@ InstallPlan stagePlan(std::size_t position, InstallPlan plan, const StopTest& st
         files.copyItem(source, destination);
     } catch (const std::exception& error) {
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        FileTree::remove(folder, ignored);
         log("Could not copy " + plan.label + " (" + describe(error) +
             "). Trying the original instead.");
         return plan;

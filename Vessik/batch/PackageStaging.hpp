@@ -20,7 +20,7 @@ using LogSink = std::function<void(const std::string&)>;
 struct FileManager {
     // Free bytes of the volume holding the item; throws std::system_error.
     std::function<std::int64_t(const std::filesystem::path&)> availableCapacity;
-    // Copies a file, or a folder with everything in it (links as links); throws.
+    // Copies a file, or a folder with everything in it (links as links, each mode kept); throws.
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>
         copyItem;
 

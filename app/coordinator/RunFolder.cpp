@@ -1,5 +1,6 @@
 #include "app/coordinator/RunFolder.hpp"
 
+#include "Vessik/base/FileTree.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/Uuid.hpp"
 #include "Vessik/protocol/EventFile.hpp"
@@ -46,7 +47,7 @@ fs::path RunFolder::createEventFile() const {
 void removeRunFolder(const fs::path& folder) {
     for (int attempt = 0; attempt < removalAttempts; ++attempt) {
         std::error_code ec;
-        fs::remove_all(folder, ec);
+        vessik::FileTree::remove(folder, ec);
         if (!fs::exists(fs::symlink_status(folder, ec))) {
             return;
         }

@@ -1,13 +1,15 @@
 // Staging copies of packages for the runner, and the runner's choice of what to read.
+#include "Vessik/base/FileTree.hpp"
 #include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PluginProblem.hpp"
-#include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/batch/PackageStaging.hpp"
 #include "Vessik/inspection/PackageInspector.hpp"
 
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
+#include "tests/support/StandinTesting.hpp"
+#include "tests/support/ToolRun.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -209,8 +211,24 @@ TEST_F(Staging, ReadabilityProbesTheInfoPlistOfAFolder) {
     EXPECT_FALSE(PackageStaging::isReadable(downloads / "Missing.pkg"));
 }
 
-// Permission answers depend on who asks, so this case runs as an ordinary user in a child
-// process (see ReadabilityAsAnOrdinaryUser below); here it only checks its own findings.
+// Permission answers depend on who asks, so these cases run their subject as an ordinary user
+// in a child process of this test program, which finds the fixture through STAGING_FIXTURE; the
+// parent only lays the fixture out and checks that the child passed.
+void runAsOrdinaryUser(const std::string& childTest, const fs::path& fixture) {
+    ToolRunOptions options;
+    options.asNobody = true;
+    options.extraEnvironment = {{"STAGING_FIXTURE", fixture.string()}};
+    const ToolRun run = runTool(fs::read_symlink("/proc/self/exe"),
+                                {"--gtest_filter=StagingChild." + childTest}, options);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+std::optional<fs::path> childFixture() {
+    const char* folder = std::getenv("STAGING_FIXTURE");
+    return folder ? std::optional<fs::path>(folder) : std::nullopt;
+}
+
 TEST_F(Staging, ReadabilityFollowsPermissionsOfTheProbe) {
     const fs::path bundle = downloads / "Synth.vst3";
     writeFile(bundle / "Contents/Info.plist", "plist");
@@ -220,28 +238,87 @@ TEST_F(Staging, ReadabilityFollowsPermissionsOfTheProbe) {
     fs::permissions(downloads / "Closed.pkg", fs::perms(0600));
     writeFile(downloads / "Closed.vst3/Contents/Info.plist", "plist");
     fs::permissions(downloads / "Closed.vst3/Contents/Info.plist", fs::perms(0600));
-
-    const auto out = vessik::Subprocess::run(
-        "/usr/bin/setpriv",
-        {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-         fs::read_symlink("/proc/self/exe").string(),
-         "--gtest_filter=StagingChild.ReadabilityAsAnOrdinaryUser"},
-        60, vessik::Subprocess::Environment{{"STAGING_PROBE_FOLDER", downloads.string()}});
-    EXPECT_EQ(out.exitCode, 0) << out.stdoutData << out.stderrData;
-    EXPECT_NE(out.stdoutData.find("[  PASSED  ] 1 test"), std::string::npos) << out.stdoutData;
+    runAsOrdinaryUser("ReadabilityAsAnOrdinaryUser", downloads);
 }
 
 TEST(StagingChild, ReadabilityAsAnOrdinaryUser) {
-    const char* folder = std::getenv("STAGING_PROBE_FOLDER");
-    if (!folder) {
+    const std::optional<fs::path> downloads = childFixture();
+    if (!downloads) {
         GTEST_SKIP() << "runs only as the child of ReadabilityFollowsPermissionsOfTheProbe";
     }
     ASSERT_NE(::geteuid(), 0u);
-    const fs::path downloads = folder;
-    EXPECT_TRUE(PackageStaging::isReadable(downloads / "Synth.vst3"))
+    EXPECT_TRUE(PackageStaging::isReadable(*downloads / "Synth.vst3"))
         << "only Contents/Info.plist is probed";
-    EXPECT_FALSE(PackageStaging::isReadable(downloads / "Closed.pkg"));
-    EXPECT_FALSE(PackageStaging::isReadable(downloads / "Closed.vst3"));
+    EXPECT_FALSE(PackageStaging::isReadable(*downloads / "Closed.pkg"));
+    EXPECT_FALSE(PackageStaging::isReadable(*downloads / "Closed.vst3"));
+}
+
+// A bundle on a mounted disk image: nothing in it may be written, not even by its owner.
+TEST_F(Staging, ReadOnlyBundleIsCopiedWithItsModes) {
+    const fs::path volume = mac.path("/Volumes/Kettle Bass");
+    const fs::path bundle = volume / "Kettle Bass Lite.vst3";
+    writeFile(bundle / "Contents/Info.plist", "plist");
+    writeFile(bundle / "Contents/MacOS/Kettle Bass Lite", "code!");
+    writeFile(bundle / "Contents/Resources/en.lproj/Names.strings", "names");
+    fs::create_symlink("MacOS", bundle / "Contents/Current");
+    for (const auto& item : fs::recursive_directory_iterator(volume)) {
+        if (!item.is_symlink()) {
+            fs::permissions(item.path(), fs::perms(item.is_directory() ? 0555 : 0444));
+        }
+    }
+    fs::permissions(bundle / "Contents/MacOS/Kettle Bass Lite", fs::perms(0555));
+    fs::permissions(bundle / "Contents/Resources", fs::perms(0755));
+    chownTree(runFolder);
+    runAsOrdinaryUser("ReadOnlyBundleAsAnOrdinaryUser", mac.root());
+}
+
+TEST(StagingChild, ReadOnlyBundleAsAnOrdinaryUser) {
+    const std::optional<fs::path> root = childFixture();
+    if (!root) {
+        GTEST_SKIP() << "runs only as the child of ReadOnlyBundleIsCopiedWithItsModes";
+    }
+    ASSERT_NE(::geteuid(), 0u);
+    const fs::path bundle = *root / "Volumes/Kettle Bass/Kettle Bass Lite.vst3";
+    const fs::path runFolder = *root / "private/tmp/run";
+    InstallPlan plan;
+    plan.packagePath = bundle.string();
+    plan.label = "Kettle Bass Lite.vst3";
+    std::vector<std::string> log;
+    const auto never = [] { return false; };
+    const auto keep = [&](const std::string& line) { log.push_back(line); };
+
+    const auto staged =
+        PackageStaging::stagePlans({plan}, runFolder, *root / "private/tmp/other", never, keep);
+    EXPECT_EQ(log, std::vector<std::string>{});
+    const fs::path copy = runFolder / "0/Kettle Bass Lite.vst3";
+    ASSERT_EQ(staged[0].stagedPath, copy.string());
+    EXPECT_EQ(readFile(copy / "Contents/Resources/en.lproj/Names.strings"), "names");
+    EXPECT_EQ(fs::read_symlink(copy / "Contents/Current"), "MacOS");
+    for (const auto& item : fs::recursive_directory_iterator(bundle)) {
+        const fs::path relative = item.path().lexically_relative(bundle);
+        EXPECT_EQ(modeOf(copy / relative), modeOf(item.path())) << relative;
+    }
+    EXPECT_EQ(modeOf(copy), modeOf(bundle));
+
+    // A copy that fails once the read-only tree is whole still leaves no folder behind.
+    FileManager files = FileManager::standard();
+    files.copyItem = [&](const fs::path& from, const fs::path& to) {
+        FileManager::standard().copyItem(from, to);
+        throw std::system_error(EIO, std::generic_category(), "copy");
+    };
+    log.clear();
+    const InstallPlan failed = PackageStaging::stagePlan(
+        1, plan, never, *root / "private/tmp/other", runFolder, keep, files);
+    EXPECT_EQ(failed.stagedPath, std::nullopt);
+    EXPECT_FALSE(fs::exists(runFolder / "1"));
+    EXPECT_EQ(log, std::vector<std::string>{"Could not copy Kettle Bass Lite.vst3 "
+                                            "(Input/output error). Trying the original instead."});
+
+    // The run folder's owner removes the copy, read-only folders and all.
+    std::error_code error;
+    FileTree::remove(runFolder / "0", error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_FALSE(fs::exists(runFolder / "0"));
 }
 
 } // namespace

@@ -71,6 +71,10 @@ TEST(BatchViewModelEndToEnd, PreviewsConfirmsAndInstallsTheSampleMacWithItsSumma
                         "=== Starting Privileged Batch Installation (4 package(s)) ==="),
               log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Preparing installers\u2026"), log.end());
+    // Every package was staged, the disk image's read-only bundle as well.
+    for (const std::string& line : log) {
+        EXPECT_FALSE(line.starts_with("Could not copy")) << line;
+    }
     EXPECT_EQ(shownPrompts(mac), std::vector<std::string>{"Bramlet needs administrator "
                                                           "privileges to install 4 approved "
                                                           "plugin packages."});
