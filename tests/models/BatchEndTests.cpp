@@ -92,7 +92,7 @@ TEST_P(FinishInstall, JudgesTheRunByTheFirstRuleThatApplies) {
     }
     EXPECT_EQ(hookCalls, c.completed > 0 ? 1 : 0);
 
-    // Whatever the outcome: the run is over and its session goes to the closer.
+    // Whatever the outcome: the run is over and its session is closed on the scan worker.
     EXPECT_FALSE(model->isInstalling());
     EXPECT_EQ(model->activePlanID(), std::nullopt);
     EXPECT_EQ(model->heartbeatNote(), std::nullopt);
@@ -100,7 +100,7 @@ TEST_P(FinishInstall, JudgesTheRunByTheFirstRuleThatApplies) {
     EXPECT_FALSE(model->canInstall());
     EXPECT_NE(model->preview(), nullptr);
     EXPECT_TRUE(fs::exists(folder));
-    EXPECT_EQ(fakes.workers.runAll("closer"), 1u);
+    EXPECT_EQ(fakes.workers.runAll("scan"), 1u);
     EXPECT_FALSE(fs::exists(folder));
 }
 

@@ -56,7 +56,6 @@ TEST_F(BatchViewModelTest, StartsEmptyWithEveryFormatAndSkipUpToDateOn) {
     // One serial worker of each kind for the life of the view model.
     EXPECT_EQ(fakes.workers.made("scan"), 1u);
     EXPECT_EQ(fakes.workers.made("install"), 1u);
-    EXPECT_EQ(fakes.workers.made("closer"), 1u);
 }
 
 struct AddCase {
@@ -83,11 +82,13 @@ TEST_P(AddInputs, QueuesEachLocalPathOnceAsGivenFirstAndRescans) {
         model->toggleAllowedName("Uninstall Synth");
         fakes.workers.runAll("scan");
     }
+    const std::size_t scansBefore = previews->calls().size();
     model->addInputs(c.urls, c.replace);
     EXPECT_EQ(paths(model->selectedInputURLs()), c.expected);
     EXPECT_EQ(model->allowedNames().empty(), c.replace || c.queued.empty());
     EXPECT_TRUE(model->isScanning());
-    ASSERT_EQ(fakes.workers.runAll("scan"), 1u);
+    fakes.workers.runAll("scan");
+    ASSERT_EQ(previews->calls().size(), scansBefore + 1);
     const auto scanned = previews->calls().back().inputs;
     EXPECT_EQ(std::vector<std::string>(scanned.begin(), scanned.end()), c.expected);
 }
@@ -151,7 +152,7 @@ TEST_F(BatchViewModelTest, AddingClearsTheSummaryAndRescansEvenWhenNothingWasNew
     EXPECT_EQ(paths(model->selectedInputURLs()), std::vector<std::string>{"/in/A.pkg"});
     EXPECT_TRUE(model->isScanning());
     EXPECT_EQ(model->preview(), nullptr);
-    EXPECT_EQ(fakes.workers.pending("scan"), 1u);
+    EXPECT_EQ(fakes.workers.pending("scan"), 2u); // the old session's close, then the scan
 }
 
 TEST_F(BatchViewModelTest, InputSummaryNamesOneInputByPathAndCountsMore) {
@@ -189,7 +190,7 @@ TEST_F(BatchViewModelTest, AScanShowsItsLogAndThenItsPreviewAnnouncingEachChange
     EXPECT_TRUE(model->canInstall());
     // The session stays with the preview.
     EXPECT_TRUE(fs::exists(previews->calls().back().folder));
-    EXPECT_EQ(fakes.workers.pending("closer"), 0u);
+    EXPECT_EQ(fakes.workers.pending("scan"), 0u);
 }
 
 TEST_F(BatchViewModelTest, AFailedScanShowsItsErrorAndDropsItsClosedSession) {
@@ -221,8 +222,8 @@ TEST_F(BatchViewModelTest, AScanThatThrowsAnythingElseFailsWithAPlainSentence) {
     EXPECT_FALSE(fs::exists(previews->calls().back().folder));
 }
 
-// Two rescans in quick succession: the first scan's session goes to the closer at once, the
-// second scan waits in the same serial worker, and only the second reaches the screen.
+// Two rescans in quick succession: each replaced session's close waits on the serial scan
+// worker behind its own scan and ahead of the next, and only the newest scan reaches the screen.
 TEST_F(BatchViewModelTest, OnlyTheNewestScanReachesTheScreenAndEachOldSessionIsClosedOnce) {
     const auto first = samplePlan("First");
     const auto second = samplePlan("Second");
@@ -232,8 +233,7 @@ TEST_F(BatchViewModelTest, OnlyTheNewestScanReachesTheScreenAndEachOldSessionIsC
     model->addInputs({fileUrl("/in/A.pkg")}, false);
     model->rescan();
     model->rescan();
-    EXPECT_EQ(fakes.workers.pending("scan"), 3u);
-    EXPECT_EQ(fakes.workers.pending("closer"), 2u);
+    EXPECT_EQ(fakes.workers.pending("scan"), 5u); // scan, close, scan, close, scan
 
     // The first scan runs alone; its log and result are dropped.
     ASSERT_TRUE(fakes.workers.runNext("scan"));
@@ -242,7 +242,10 @@ TEST_F(BatchViewModelTest, OnlyTheNewestScanReachesTheScreenAndEachOldSessionIsC
     EXPECT_TRUE(model->liveLogLines().empty());
     EXPECT_EQ(model->preview(), nullptr);
     EXPECT_TRUE(model->isScanning());
+    ASSERT_TRUE(fakes.workers.runNext("scan"));
+    EXPECT_EQ(previews->calls().size(), 1u) << "the close comes before the next scan";
     // The failure of the second is never shown.
+    ASSERT_TRUE(fakes.workers.runNext("scan"));
     ASSERT_TRUE(fakes.workers.runNext("scan"));
     fakes.mainThread.runAll();
     EXPECT_EQ(model->scanError(), std::nullopt);
@@ -254,21 +257,19 @@ TEST_F(BatchViewModelTest, OnlyTheNewestScanReachesTheScreenAndEachOldSessionIsC
     ASSERT_NE(model->preview(), nullptr);
     EXPECT_EQ(model->preview()->plans, std::vector{second});
 
-    // The replaced scans ran with sessions already closed, so each released what it made when
-    // it ended; the closer still gets each replaced session once.
+    // The replaced sessions are released; the newest stays with its preview.
     const auto calls = previews->calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_FALSE(fs::exists(calls[0].folder));
     EXPECT_FALSE(fs::exists(calls[1].folder));
     EXPECT_TRUE(fs::exists(calls[2].folder));
-    EXPECT_EQ(fakes.workers.runAll("closer"), 2u);
-    EXPECT_TRUE(fs::exists(calls[2].folder));
+    EXPECT_EQ(fakes.workers.pending("scan"), 0u);
     EXPECT_TRUE(model->hasActiveSession());
 }
 
 // A replaced session is closed at once for the scan (it stops at its next input), while its
-// release is left to the closer, off the main thread.
-TEST_F(BatchViewModelTest, AReplacedSessionStopsItsScanAtOnceAndIsReleasedByTheCloser) {
+// release is left to the scan worker, off the main thread.
+TEST_F(BatchViewModelTest, AReplacedSessionStopsItsScanAtOnceAndIsReleasedOffTheMainThread) {
     std::vector<bool> closedWhenScanned;
     const auto recordClosed = [&](vessik::ArchiveSession& session, const FakePreviewBuilder::Log&) {
         closedWhenScanned.push_back(session.isClosed());
@@ -285,17 +286,14 @@ TEST_F(BatchViewModelTest, AReplacedSessionStopsItsScanAtOnceAndIsReleasedByTheC
     previews->willAnswer(recordClosed);
     runScan();
     EXPECT_EQ(closedWhenScanned, (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(fakes.workers.runAll("closer"), 2u);
     EXPECT_FALSE(fs::exists(previewed));
 }
 
-// A scan that goes on after its session was closed (the closer ran first) removes what it made
-// after the close when it ends.
+// A scan replaced while it runs removes what it made after the replacement when it ends.
 TEST_F(BatchViewModelTest, AScanReplacedWhileItRunsRemovesItsLateFolders) {
     fs::path late;
     previews->willAnswer([&](vessik::ArchiveSession& session, const FakePreviewBuilder::Log&) {
         model->rescan(); // replaced mid-scan
-        fakes.workers.runAll("closer");
         EXPECT_TRUE(session.isClosed());
         late = session.makeTemporaryDirectory("late-");
         return previewOf({samplePlan("Old")});
@@ -325,19 +323,75 @@ TEST_F(BatchViewModelTest, ClearingDuringAScanShowsTheEmptyStateAtOnceAndDropsTh
     EXPECT_EQ(model->scanError(), std::nullopt);
     EXPECT_TRUE(model->liveLogLines().empty());
     EXPECT_FALSE(model->isScanning());
-    fakes.workers.runAll("closer");
     for (const auto& call : previews->calls()) {
         EXPECT_FALSE(fs::exists(call.folder));
     }
 }
 
+// Whatever retires a session while inputs stay queued, the next scan may attach the same disk
+// image: the retired session's close (its detach) has ended before that scan's first tool run.
+enum class Retire { rescan, formatSwitch, endOfRun, clearAndQueueAgain };
+struct RetireCase {
+    std::string label;
+    Retire how;
+};
+void PrintTo(const RetireCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RetiredSession : public BatchViewModelTest,
+                       public ::testing::WithParamInterface<RetireCase> {};
+
+TEST_P(RetiredSession, IsClosedBeforeTheNextScanStarts) {
+    const Retire how = GetParam().how;
+    if (how == Retire::endOfRun) {
+        coordinator->events = {};
+        startRun({samplePlan("A")});
+        finishRun();
+    } else {
+        scanTo(previewOf({samplePlan("A")}));
+    }
+    const fs::path retired = previews->calls().back().folder;
+    ASSERT_TRUE(how == Retire::endOfRun || fs::exists(retired));
+    std::optional<bool> retiredLeftWhenScanned;
+    previews->willAnswer([&](vessik::ArchiveSession&, const FakePreviewBuilder::Log&) {
+        retiredLeftWhenScanned = fs::exists(retired);
+        return previewOf({samplePlan("B")});
+    });
+    switch (how) {
+    case Retire::rescan:
+    case Retire::endOfRun:
+        model->rescan();
+        break;
+    case Retire::formatSwitch:
+        model->setFormat(vessik::PlugInFormat::clap, false);
+        break;
+    case Retire::clearAndQueueAgain:
+        model->clearInputs();
+        model->addInputs({fileUrl("/in/A.pkg")}, false);
+        break;
+    }
+    runScan();
+    ASSERT_TRUE(retiredLeftWhenScanned.has_value()) << "no second scan";
+    EXPECT_FALSE(*retiredLeftWhenScanned);
+    ASSERT_NE(model->preview(), nullptr);
+    EXPECT_EQ(model->preview()->plans.front().label, "B");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RetiredSession,
+                         ::testing::Values(RetireCase{"Rescan", Retire::rescan},
+                                           RetireCase{"FormatSwitch", Retire::formatSwitch},
+                                           RetireCase{"EndOfRun", Retire::endOfRun},
+                                           RetireCase{"ClearAndQueueAgain",
+                                                      Retire::clearAndQueueAgain}),
+                         [](const auto& info) { return info.param.label; });
+
 TEST_F(BatchViewModelTest, AViewModelGoneBeforeItsResultIsLeftAloneAndItsSessionClosed) {
     previews->willAnswer(FakePreviewBuilder::returning(previewOf({samplePlan("A")}), {"line"}));
     model->addInputs({fileUrl("/in/A.pkg")}, false);
     model.reset();
-    fakes.workers.runAll("scan");
+    EXPECT_EQ(fakes.workers.runAll("scan"), 2u); // the scan, then the close
     EXPECT_GT(fakes.mainThread.runAll(), 0u);
-    EXPECT_EQ(fakes.workers.runAll("closer"), 1u);
     EXPECT_FALSE(fs::exists(previews->calls().front().folder));
 }
 
@@ -545,7 +599,7 @@ TEST_F(BatchViewModelTest, CloseSessionAtQuitClosesNowAndWaitsForTheRunningScan)
     EXPECT_FALSE(late.empty());
     EXPECT_FALSE(fs::exists(late));
     scan.join();
-    EXPECT_EQ(fakes.workers.pending("closer"), 0u); // closed on the spot, not handed over
+    EXPECT_EQ(fakes.workers.pending("scan"), 0u); // closed on the spot, not handed over
 }
 
 TEST_F(BatchViewModelTest, CloseSessionAtQuitAfterAPreviewRemovesItsFolders) {

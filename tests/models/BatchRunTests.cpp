@@ -363,7 +363,6 @@ TEST_F(BatchViewModelTest, EveryInputOperationWaitsWhileARunIsOn) {
     EXPECT_TRUE(fakes.panels.openRequests.empty());
     EXPECT_EQ(fakes.workers.pending("scan"), 0u);
     EXPECT_EQ(fakes.workers.pending("install"), 1u);
-    EXPECT_EQ(fakes.workers.pending("closer"), 0u);
 }
 
 TEST_F(BatchViewModelTest, AViewModelGoneDuringARunIsLeftAlone) {

@@ -1,6 +1,6 @@
-// The batch view model with every service faked and stepped by hand: scans run when the test
-// runs the "scan" worker's job, runs when it runs the "install" worker's, closes when it runs
-// the "closer" worker's, and nothing reaches the view model before the test runs the main queue.
+// The batch view model with every service faked and stepped by hand: scans and the closes of
+// replaced sessions run when the test runs the "scan" worker's jobs, runs when it runs the
+// "install" worker's, and nothing reaches the view model before the test runs the main queue.
 #pragma once
 
 #include "app/models/batch/BatchInstallerViewModel.hpp"

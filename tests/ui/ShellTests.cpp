@@ -166,7 +166,7 @@ TEST_F(Shell, QuittingBeforeAnyWindowAppearedClosesNothing) {
     app->requestQuit();
     EXPECT_EQ(endedLoops, 1);
     EXPECT_TRUE(fakes.alerts.shown.empty());
-    EXPECT_EQ(fakes.workers.pending("closer"), 0u);
+    EXPECT_EQ(fakes.workers.pending("scan"), 0u);
 }
 
 TEST_F(Shell, TheWindowAppearingConnectsTheHooks) {
@@ -289,7 +289,6 @@ TEST_F(Shell, TheInstallFinishedHookRescansOnlyWhenAPlanWasConfirmed) {
         EXPECT_EQ(app->auditorViewModel().isScanning(), c.confirmed);
         app.reset();
         fakes.workers.runAll("scan");
-        fakes.workers.runAll("closer");
         fakes.mainThread.runAll();
     }
 }

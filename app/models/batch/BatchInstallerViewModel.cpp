@@ -46,8 +46,7 @@ BatchInstallerViewModel::BatchInstallerViewModel(AppServices services)
 BatchInstallerViewModel::BatchInstallerViewModel(AppServices services, PreviewBuilder buildPreview,
                                                  std::shared_ptr<BatchRunCoordinator> coordinator)
     : services_(services), buildPreview_(std::move(buildPreview)),
-      coordinator_(std::move(coordinator)), closer_(*this, services, "closer", backgroundJobs_),
-      scans_(*this, services, "scan", backgroundJobs_),
+      coordinator_(std::move(coordinator)), scans_(*this, services, "scan", backgroundJobs_),
       installs_(*this, services, "install", backgroundJobs_) {}
 
 BatchInstallerViewModel::~BatchInstallerViewModel() {
@@ -310,10 +309,10 @@ void BatchInstallerViewModel::retireSession() {
     if (!session) {
         return;
     }
-    // A scan still working with it stops at its next input now, not when the closer (which
-    // may be detaching another session's disk images) gets to it.
+    // A scan still working with it stops at its next input now, and the close follows it on the
+    // same worker, so the next scan's first tool run comes after the last detach.
     session->markClosed();
-    closer_.submit([session = std::move(session)](const OwnedWorker::Reply&) mutable {
+    scans_.submit([session = std::move(session)](const OwnedWorker::Reply&) mutable {
         session->close();
         session.reset();
     });
@@ -339,7 +338,7 @@ void BatchInstallerViewModel::applyScanLog(const std::weak_ptr<vessik::ArchiveSe
 void BatchInstallerViewModel::applyScanResult(const std::weak_ptr<vessik::ArchiveSession>& session,
                                               std::shared_ptr<const vessik::BatchPreview> result) {
     // A result that is not applied needs nothing more here: its session was handed to the
-    // closer when it was replaced, and the scan closed what it registered after that.
+    // scan worker when it was replaced, and the scan closed what it registered after that.
     if (!isCurrentSession(session)) {
         return;
     }
@@ -359,13 +358,13 @@ void BatchInstallerViewModel::applyScanFailure(const std::weak_ptr<vessik::Archi
     }
     scanError.set(std::move(message));
     isScanning.set(false);
-    // Already closed by the scan; the closer only lets go of it.
+    // Already closed by the scan; the scan worker only lets go of it.
     retireSession();
 }
 
 void BatchInstallerViewModel::closeSessionAtQuit(std::chrono::milliseconds limit) {
     if (auto session = std::exchange(activeSession_, nullptr)) {
-        // The program is ending: the close cannot wait for a closer that would outlive it.
+        // The program is ending: the close cannot wait for a worker that would outlive it.
         session->close();
     }
     backgroundJobs_->waitUntilIdle(limit);

@@ -4,9 +4,11 @@
 // lives as long as the process; its properties and operations belong to the main thread.
 //
 // Background work runs on workers of its own, made once from the services: "scan" (one scan at
-// a time, so a new scan starts only when the previous one has ended), "install" (the privileged
-// run) and "closer" (closing a replaced archive session, which may take minutes while disk
-// images detach). Results come back through the main-thread poster and are applied only while
+// a time, so a new scan starts only when the previous one has ended) and "install" (the
+// privileged run). The scan worker also closes each replaced archive session, which may take
+// minutes while disk images detach: a scan that attaches the same image as the session before it
+// must start only once that session has detached it, or the detach pulls the image from under
+// the new scan. Results come back through the main-thread poster and are applied only while
 // this object exists and, for a scan, only while its archive session is still the current one.
 #pragma once
 
@@ -53,7 +55,7 @@ public:
     explicit BatchInstallerViewModel(AppServices services);
     BatchInstallerViewModel(AppServices services, PreviewBuilder buildPreview,
                             std::shared_ptr<BatchRunCoordinator> coordinator);
-    // Hands the current archive session to the closer; a scan or run still going on finishes
+    // Hands the current archive session to be closed; a scan or run still going on finishes
     // on its worker without touching this object.
     ~BatchInstallerViewModel() override;
 
@@ -140,8 +142,8 @@ public:
     void closeSessionAtQuit(std::chrono::milliseconds limit = quitWaitLimit);
 
 private:
-    // Drops the current session: marks it closed, so its scan stops, and hands its release to
-    // the closer.
+    // Drops the current session: marks it closed, so its scan stops, and queues its release on
+    // the scan worker, ahead of any scan started after it.
     void retireSession();
     bool isCurrentSession(const std::weak_ptr<vessik::ArchiveSession>& session) const;
     void appendLog(std::string line);
@@ -161,10 +163,9 @@ private:
     std::shared_ptr<vessik::ArchiveSession> activeSession_;
     std::optional<BatchRunRecord> run_;
     std::uint64_t runNumber_ = 0; // tells one run's posted events from another's
-    // Every job of the three workers, for the wait at quit.
+    // Every job of the two workers, for the wait at quit.
     std::shared_ptr<JobsInFlight> backgroundJobs_ = std::make_shared<JobsInFlight>();
     // Last, so they are destroyed first: a real worker finishes its jobs before it goes.
-    OwnedWorker closer_;
     OwnedWorker scans_;
     OwnedWorker installs_;
 };

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path driver = fs::path(BRAMLET_BUILD_DIR) / "tests/tools/batch_driver";
+const fs::path rescanDriver = fs::path(BRAMLET_BUILD_DIR) / "tests/tools/rescan_driver";
 
 TEST(BatchViewModelEndToEnd, PreviewsConfirmsAndInstallsTheSampleMacWithItsSummary) {
     ASSERT_TRUE(fs::exists(appOsascript)) << "the build makes the set-uid prompt only as root";
@@ -81,6 +82,43 @@ TEST(BatchViewModelEndToEnd, PreviewsConfirmsAndInstallsTheSampleMacWithItsSumma
     // The scan's folders and the disk image are gone, and so is the run folder.
     EXPECT_TRUE(fs::is_empty(mac.tmp())) << fs::directory_iterator(mac.tmp())->path();
     EXPECT_FALSE(fs::exists(mac.path("/Volumes") / SampleMac::bassVolume));
+}
+
+// Rescans and format switches in quick succession, none waiting for the scan before it: a scan
+// that attaches the disk image while the replaced scan's session detaches it would lose the
+// image's two plans, or flag a correctly signed image as changed.
+TEST(BatchViewModelEndToEnd, QuickRescansAndFormatSwitchesKeepTheDiskImagesPlans) {
+    ASSERT_TRUE(fs::exists(appOsascript)) << "the build makes the set-uid prompt only as root";
+    MacRoot mac;
+    const fs::path installers = SampleMacForUser::prepare(mac, appOsascript);
+
+    ToolRunOptions options = SampleMacForUser::driverOptions(mac);
+    options.timeoutSeconds = 600;
+    const ToolRun run = runTool(rescanDriver,
+                                {"20", (installers / SampleMac::synthPackage).string(),
+                                 (installers / SampleMac::echoZip).string(),
+                                 (installers / SampleMac::bassImage).string()},
+                                options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto out = nlohmann::json::parse(run.out);
+    EXPECT_EQ(out["scanEnded"], true);
+    EXPECT_EQ(out["scanError"], nullptr);
+
+    const auto& previews = out["previews"];
+    EXPECT_EQ(previews.size(), 21u) << "the first scan's and one for each round";
+    for (std::size_t i = 0; i < previews.size(); ++i) {
+        const auto labels = previews[i]["plans"].get<std::vector<std::string>>();
+        const auto fromImage = std::count_if(labels.begin(), labels.end(), [](const auto& label) {
+            return label.ends_with(SampleMac::bassPackage) ||
+                   label.ends_with(SampleMac::bassLiteBundle);
+        });
+        EXPECT_EQ(fromImage, 2) << "preview " << i << ": " << previews[i].dump();
+        EXPECT_TRUE(previews[i]["flagged"].empty())
+            << "preview " << i << ": " << previews[i].dump();
+    }
+    // Every replaced session was closed: no image stays attached, no folder stays behind.
+    EXPECT_FALSE(fs::exists(mac.path("/Volumes") / SampleMac::bassVolume));
+    EXPECT_TRUE(fs::is_empty(mac.tmp())) << fs::directory_iterator(mac.tmp())->path();
 }
 
 } // namespace
