@@ -30,8 +30,6 @@ public:
 
     const std::vector<std::string>& lines() const { return lines_; }
     std::vector<std::string> takeLines() { return std::move(lines_); }
-    // Moves the other log's lines to the end of this one, each handed to this log's callback.
-    void absorb(BatchLog& other);
     // A sink that appends to this log; valid while the log lives.
     PackageInspector::LogSink sink();
 

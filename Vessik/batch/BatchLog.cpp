@@ -9,16 +9,6 @@ PackageInspector::LogSink BatchLog::sink() {
     return [this](const std::string& line) { appendLog(line, *this); };
 }
 
-void BatchLog::absorb(BatchLog& other) {
-    for (std::string& line : other.lines_) {
-        lines_.push_back(std::move(line));
-        if (callback_) {
-            callback_(lines_.back());
-        }
-    }
-    other.lines_.clear();
-}
-
 void appendLog(std::string_view line, BatchLog& log) {
     log.lines_.push_back(sanitizeLogText(line));
     if (log.callback_) {

@@ -27,34 +27,6 @@ bool hasFingerprint(const std::vector<InstallPlan>& plans, const std::string& fi
                        [&](const InstallPlan& plan) { return plan.fingerprintHex == fingerprint; });
 }
 
-// Trust first: nothing reads a package or bundle before its signature is assessed.
-void inspectCandidate(CandidateWork& work, const std::string& inputName,
-                      const ScanSettings& settings) {
-    const ToolSlots::Hold slot(settings.slots);
-    try {
-        InstallPlan plan = newPlan(inputName, work.candidate, *work.fingerprint);
-        const fs::path& path = work.candidate.path;
-        const std::optional<PlugInFormat> format = formatFromPath(path);
-        if (!format) {
-            plan.signer = TrustInspector::assessPackage(path);
-            appendLog("  " + plan.signer, work.log);
-            PackageInspector::inspectPackage(plan, settings.planFolder, settings.enabledFormats,
-                                             work.log.sink());
-        } else {
-            if (settings.enabledFormats.contains(*format)) {
-                plan.signer = TrustInspector::assessBundle(path);
-                appendLog("  " + plan.signer, work.log);
-            }
-            PackageInspector::inspectLooseBundle(plan, settings.enabledFormats, work.log.sink());
-        }
-        work.plan = std::move(plan);
-        work.outcome = CandidateWork::Outcome::planned;
-    } catch (const std::exception& error) {
-        work.error = error.what();
-        work.outcome = CandidateWork::Outcome::failed;
-    }
-}
-
 void closeSession(InputWork& work, const ScanSettings& settings, BatchLog& log) {
     const ToolSlots::Hold slot(settings.slots);
     work.session->close(log.sink());
@@ -62,11 +34,12 @@ void closeSession(InputWork& work, const ScanSettings& settings, BatchLog& log) 
 
 } // namespace
 
-void expandInput(InputWork& work, const ScanSettings& settings) {
+void expandInput(InputWork& work, const ScanSettings& settings,
+                 const PackageInspector::LogSink& log) {
     ArchiveScanner::ScanContext context = settings.context;
     context.skippedUninstallers.clear();
     context.unhandled.clear();
-    context.log = work.log.sink();
+    context.log = log;
     std::vector<ArchiveScanner::Candidate> candidates;
     try {
         const ToolSlots::Hold slot(settings.slots);
@@ -94,28 +67,38 @@ void hashInput(InputWork& work) {
     }
 }
 
-void inspectInput(InputWork& work, const ScanSettings& settings,
-                  const std::function<bool(const std::string&)>& earlierHolds) {
-    std::set<std::string> own;
-    for (const auto& candidate : work.candidates) {
-        if (!candidate->fingerprint) {
-            return;
+// Trust first: nothing reads a package or bundle before its signature is assessed.
+void inspectCandidate(CandidateWork& work, const std::string& inputName,
+                      const ScanSettings& settings, const PackageInspector::LogSink& log) {
+    const ToolSlots::Hold slot(settings.slots);
+    try {
+        InstallPlan plan = newPlan(inputName, work.candidate, *work.fingerprint);
+        const fs::path& path = work.candidate.path;
+        const std::optional<PlugInFormat> format = formatFromPath(path);
+        if (!format) {
+            plan.signer = TrustInspector::assessPackage(path);
+            log("  " + plan.signer);
+            PackageInspector::inspectPackage(plan, settings.planFolder, settings.enabledFormats,
+                                             log);
+        } else {
+            if (settings.enabledFormats.contains(*format)) {
+                plan.signer = TrustInspector::assessBundle(path);
+                log("  " + plan.signer);
+            }
+            PackageInspector::inspectLooseBundle(plan, settings.enabledFormats, log);
         }
-        const std::string& fingerprint = *candidate->fingerprint;
-        if (!own.insert(fingerprint).second || earlierHolds(fingerprint)) {
-            candidate->outcome = CandidateWork::Outcome::skipped;
-            continue;
-        }
-        inspectCandidate(*candidate, work.name, settings);
-        if (candidate->outcome == CandidateWork::Outcome::failed) {
-            return;
-        }
+        work.plan = std::move(plan);
+        work.outcome = CandidateWork::Outcome::planned;
+    } catch (const std::exception& error) {
+        work.error = error.what();
+        work.outcome = CandidateWork::Outcome::failed;
     }
 }
 
-void assembleInput(InputWork& work, const ScanSettings& settings, ScanState& state,
-                   ArchiveSession& scanSession, BatchLog& log) {
-    log.absorb(work.log);
+void assembleInput(std::size_t index, InputWork& work, const ScanSettings& settings,
+                   ScanState& state, ArchiveSession& scanSession, BatchLog& log,
+                   InputProgress& progress) {
+    progress.expanded(index, log);
     state.skippedUninstallers.insert(state.skippedUninstallers.end(),
                                      work.skippedUninstallers.begin(),
                                      work.skippedUninstallers.end());
@@ -125,21 +108,24 @@ void assembleInput(InputWork& work, const ScanSettings& settings, ScanState& sta
         state.flagged.push_back({.name = work.name,
                                  .reason = description,
                                  .isDowngrade = description.starts_with("Possible downgrade")});
+        progress.released(index);
         closeSession(work, settings, log);
     };
     if (work.openError) {
         fail(*work.openError);
         return;
     }
+    progress.hashed(index);
     std::vector<InstallPlan> plans;
     std::vector<IdenticalSkip> skips;
-    for (const auto& candidate : work.candidates) {
-        appendLog("\n" + candidate->candidate.displayPath, log);
-        if (!candidate->fingerprint) {
-            fail(candidate->error);
+    for (std::size_t i = 0; i < work.candidates.size(); ++i) {
+        CandidateWork& candidate = *work.candidates[i];
+        appendLog("\n" + candidate.candidate.displayPath, log);
+        if (!candidate.fingerprint) {
+            fail(candidate.error);
             return;
         }
-        const std::string& fingerprint = *candidate->fingerprint;
+        const std::string& fingerprint = *candidate.fingerprint;
         const auto owner = state.seen.find(fingerprint);
         if (owner != state.seen.end() || hasFingerprint(plans, fingerprint)) {
             appendLog("  Skipping identical package.", log);
@@ -148,17 +134,18 @@ void assembleInput(InputWork& work, const ScanSettings& settings, ScanState& sta
             }
             continue;
         }
-        if (candidate->outcome == CandidateWork::Outcome::skipped ||
-            candidate->outcome == CandidateWork::Outcome::pending) {
-            inspectCandidate(*candidate, work.name, settings);
+        progress.settled(index, i, log);
+        if (candidate.outcome == CandidateWork::Outcome::skipped ||
+            candidate.outcome == CandidateWork::Outcome::pending) {
+            inspectCandidate(candidate, work.name, settings, log.sink());
         }
-        log.absorb(candidate->log);
-        if (candidate->outcome == CandidateWork::Outcome::failed) {
-            fail(candidate->error);
+        if (candidate.outcome == CandidateWork::Outcome::failed) {
+            fail(candidate.error);
             return;
         }
-        plans.push_back(std::move(*candidate->plan));
+        plans.push_back(std::move(*candidate.plan));
     }
+    progress.released(index);
     state.skips.insert(state.skips.end(), skips.begin(), skips.end());
     for (const InstallPlan& plan : plans) {
         state.seen.emplace(plan.fingerprintHex, work.name);
