@@ -6,7 +6,7 @@
 #include "app/auditor/FilterChipRow.hpp"
 #include "app/auditor/PluginTable.hpp"
 #include "app/auditor/StatusBanner.hpp"
-#include "app/auditor/UninstallSheetDialog.hpp"
+#include "app/auditor/UninstallSheet.hpp"
 #include "app/models/auditor/AuditorContentPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/RebuildCoalescer.hpp"
@@ -112,13 +112,13 @@ void PluginAuditorView::rebuildList() {
 void PluginAuditorView::rebuildSheet() {
     const auto& pending = viewModel_.pendingUninstall();
     if (sheet_ && (!pending || sheet_->pending().id != pending->id)) {
-        UninstallSheetDialog* closing = sheet_;
+        UninstallSheet* closing = sheet_;
         sheet_ = nullptr;
         closing->hide();
         closing->deleteLater();
     }
     if (pending && !sheet_ && isVisible()) {
-        sheet_ = new UninstallSheetDialog(viewModel_, *pending, this);
+        sheet_ = new UninstallSheet(viewModel_, *pending, this);
         sheet_->open();
     }
 }

@@ -20,7 +20,7 @@ class PluginTable;
 class RebuildCoalescer;
 class ScanningPlaceholder;
 class StatusBanner;
-class UninstallSheetDialog;
+class UninstallSheet;
 
 class PluginAuditorView final : public QWidget {
     Q_OBJECT
@@ -50,7 +50,7 @@ private:
     PluginTable* table_;
     QWidget* detailDivider_;
     AuditorDetailPanel* detail_;
-    QPointer<UninstallSheetDialog> sheet_;
+    QPointer<UninstallSheet> sheet_;
 };
 
 } // namespace bramlet

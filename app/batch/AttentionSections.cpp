@@ -56,8 +56,8 @@ void FlaggedSection::rebuild(const vessik::BatchPreview& preview) {
         line->addWidget(badge, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = ScreenParts::label(verbatim(item.name), TextStyle::callout, Tint::primary,
-                                        QFont::DemiBold, row);
+        auto* name = ScreenParts::nameLabel(verbatim(item.name), TextStyle::callout, Tint::primary,
+                                            QFont::DemiBold, row);
         name->setObjectName("flaggedName");
         texts->addWidget(name);
         auto* reason = ScreenParts::label(verbatim(item.reason), TextStyle::caption,
@@ -88,14 +88,16 @@ void UninstallerSection::rebuild(const vessik::BatchPreview& preview) {
         line->addWidget(pill);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title =
-            ScreenParts::label(entry.title, TextStyle::callout, Tint::primary,
-                               entry.allowed ? std::nullopt : std::optional(QFont::Medium), row);
+        auto* title = ScreenParts::nameLabel(
+            entry.title, TextStyle::callout, Tint::primary,
+            entry.allowed ? std::nullopt : std::optional(QFont::Medium), row);
         title->setObjectName("uninstallerName");
         texts->addWidget(title);
         if (entry.subtitle) {
-            texts->addWidget(ScreenParts::label(*entry.subtitle, TextStyle::caption,
-                                                Tint::secondary, std::nullopt, row));
+            auto* subtitle = ScreenParts::label(*entry.subtitle, TextStyle::caption,
+                                                Tint::secondary, std::nullopt, row);
+            subtitle->setWordWrap(true);
+            texts->addWidget(subtitle);
         }
         line->addLayout(texts, 1);
         auto* button = new QPushButton(ScreenParts::buttonTitle(entry.buttonText), row);
@@ -124,6 +126,7 @@ void FindingsSection::rebuild(const vessik::BatchPreview& preview) {
             TextStyle::caption, Tint::orange, std::nullopt, card_);
         ScreenParts::setTint(line->textLabel(), Tint::primary);
         line->textLabel()->setWordWrap(true);
+        line->setSpacing(8);
         line->setObjectName("findingLine");
         content_->addWidget(line);
     }

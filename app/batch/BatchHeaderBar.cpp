@@ -7,6 +7,7 @@
 #include "app/ui/Theme.hpp"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,11 @@ namespace bramlet {
 namespace {
 
 constexpr int buttonSymbolSize = 14;
+// The queue's summary shortens no further than this ("2 items queued" is narrower).
+constexpr int summaryReadableWidth = 140;
+// The ways the row's texts give way, in turn: the hint on two lines, then one button after the
+// other without its title.
+constexpr int collapsibleSteps = 4;
 
 void showLook(QPushButton* button, const HeaderBarPresenter::ButtonLook& look,
               const QColor& symbolColor) {
@@ -48,6 +54,8 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
+    // The bar's narrowest width is that of its texts given way, not of the layout as it stands.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
 
     addButton_ = new CompactButton(this);
     addButton_->setFont(TextStyles::font(TextStyle::callout));
@@ -58,6 +66,7 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
     summary_ = new ElidedLabel(Qt::ElideMiddle, this);
     summary_->setObjectName("inputSummary");
     summary_->setFont(TextStyles::font(TextStyle::callout));
+    summary_->setReadableWidth(summaryReadableWidth);
     ScreenParts::setTint(summary_, Tint::secondary);
     row->addWidget(summary_);
 
@@ -68,11 +77,10 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
     connect(clearButton_, &QToolButton::clicked, this, [this] { model_.clearInputs(); });
     row->addWidget(clearButton_);
 
-    dropHint_ = new ElidedLabel(Qt::ElideRight, this);
-    dropHint_->setFont(TextStyles::font(TextStyle::callout));
-    ScreenParts::setTint(dropHint_, Tint::secondary);
-    dropHint_->setFullText(
-        screenText("Drop installers, plugins, or folders anywhere in this window"));
+    dropHint_ = ScreenParts::label(
+        screenText("Drop installers, plugins, or folders anywhere in this window"),
+        TextStyle::callout, Tint::secondary, std::nullopt, this);
+    dropHint_->setWordWrap(true);
     dropHint_->setObjectName("dropHint");
     row->addWidget(dropHint_);
 
@@ -132,14 +140,15 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
 void BatchHeaderBar::refresh() {
     const bool hasInputs = !model_.selectedInputURLs().empty();
     const bool installing = model_.isInstalling();
-    showLook(addButton_, HeaderBarPresenter::addButton(hasInputs, installing),
-             Theme::color(Tint::primary));
+    const auto add = HeaderBarPresenter::addButton(hasInputs, installing);
+    showLook(addButton_, add, Theme::color(Tint::primary));
+    addTitle_ = add.text;
 
     summary_->setVisible(hasInputs);
     rescanButton_->setVisible(hasInputs);
     clearButton_->setVisible(hasInputs);
     dropHint_->setVisible(!hasInputs);
-    summary_->setToolTip(HeaderBarPresenter::queuedPathsTooltip(model_.selectedInputURLs()));
+    summary_->setOwnToolTip(HeaderBarPresenter::queuedPathsTooltip(model_.selectedInputURLs()));
     summary_->setFullText(verbatim(model_.inputSummaryText()));
     const bool queueEnabled =
         HeaderBarPresenter::queueButtonsEnabled(model_.isScanning(), installing);
@@ -170,6 +179,61 @@ void BatchHeaderBar::refresh() {
                                                   : ScreenParts::ButtonRole::plain);
     showLook(actionButton_, action.look, actionButton_->palette().color(QPalette::ButtonText));
     actionButton_->setProperty("action", static_cast<int>(action.kind));
+    fitTitles();
+}
+
+QSize BatchHeaderBar::minimumSizeHint() const {
+    return {narrowestWidth_, layout()->minimumSize().height()};
+}
+
+void BatchHeaderBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitTitles();
+}
+
+void BatchHeaderBar::fitTitles() {
+    if (fitting_) {
+        return;
+    }
+    fitting_ = true;
+    const auto wanted = [this] {
+        layout()->invalidate();
+        return layout()->sizeHint().width();
+    };
+    showTitles(collapsibleSteps);
+    const int narrowest = wanted();
+    int collapsed = 0;
+    while (collapsed < collapsibleSteps) {
+        showTitles(collapsed);
+        if (wanted() <= width()) {
+            break;
+        }
+        ++collapsed;
+    }
+    showTitles(collapsed);
+    fitting_ = false;
+    if (narrowest != narrowestWidth_) {
+        narrowestWidth_ = narrowest;
+        updateGeometry();
+    }
+}
+
+void BatchHeaderBar::showTitles(int collapsed) {
+    // The hint's one line, or about half of it on each of two lines.
+    const int hintLine = QFontMetrics(dropHint_->font()).horizontalAdvance(dropHint_->text()) + 2;
+    dropHint_->setMaximumWidth(collapsed >= 1 ? hintLine / 2 + hintLine / 8 : hintLine);
+    showTitle(exportButton_, screenText("Export Report"), collapsed < 2);
+    showTitle(logButton_, screenText("Log"), collapsed < 3);
+    showTitle(addButton_, addTitle_, collapsed < 4);
+}
+
+void BatchHeaderBar::showTitle(QPushButton* button, const QString& title, bool shown) {
+    const QString text = shown ? title : QString();
+    if (button->text() != text) {
+        button->setText(text);
+        button->setToolTip(shown ? QString() : title);
+        button->setAccessibleName(title);
+    }
 }
 
 void BatchHeaderBar::refreshExport() {

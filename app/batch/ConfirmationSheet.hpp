@@ -3,14 +3,11 @@
 #pragma once
 
 #include "app/models/batch/BatchInstallerViewModel.hpp"
-
-#include <QDialog>
-
-class QLabel;
+#include "app/ui/SheetDialog.hpp"
 
 namespace bramlet {
 
-class ConfirmationSheet final : public QDialog {
+class ConfirmationSheet final : public SheetDialog {
     Q_OBJECT
 public:
     static constexpr int sheetWidth = 480;
@@ -20,7 +17,6 @@ public:
 
 private:
     BatchInstallerViewModel& model_;
-    QLabel* title_;
 };
 
 } // namespace bramlet

@@ -32,7 +32,7 @@ FormatsBar::FormatsBar(BatchInstallerViewModel& model, QWidget* parent)
         const QString title = FormatsBarPresenter::formatTitle(format);
         auto* toggle = new QCheckBox(title, this);
         toggle->setObjectName("formatToggle." + title);
-        toggle->setFont(TextStyles::font(TextStyle::callout));
+        toggle->setFont(TextStyles::font(TextStyle::caption));
         toggle->setToolTip(FormatsBarPresenter::formatTooltip());
         connect(toggle, &QCheckBox::toggled, this,
                 [this, format](bool on) { model_.setFormat(format, on); });

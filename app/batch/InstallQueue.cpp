@@ -8,21 +8,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace bramlet {
 
 namespace {
 
-// The badge column, so that every label of the card starts at the same place.
+// The badge column, so that every label of the card starts at the same place; it widens for a
+// badge that needs more ("Verified (15)").
 constexpr int badgeColumnWidth = 96;
 constexpr int badgeGap = 10;
-
-QVBoxLayout* indentedStack(QVBoxLayout* parent, int spacing) {
-    auto* stack = new QVBoxLayout;
-    stack->setSpacing(spacing);
-    stack->setContentsMargins(badgeColumnWidth + badgeGap, 0, 0, 0);
-    parent->addLayout(stack);
-    return stack;
-}
 
 } // namespace
 
@@ -37,22 +32,22 @@ PlanRowWidget::PlanRowWidget(const vessik::InstallPlan& plan,
 
     auto* header = new QHBoxLayout;
     header->setSpacing(badgeGap);
-    auto* badgeColumn = new QWidget(this);
-    badgeColumn->setFixedWidth(badgeColumnWidth);
-    auto* badgeLayout = new QHBoxLayout(badgeColumn);
+    badgeColumn_ = new QWidget(this);
+    badgeColumn_->setFixedWidth(badgeColumnWidth);
+    auto* badgeLayout = new QHBoxLayout(badgeColumn_);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badge_ = new PillBadge(row.badge, badgeColumn);
+    badge_ = new PillBadge(row.badge, badgeColumn_);
     badge_->setObjectName("planBadge");
     badgeLayout->addWidget(badge_);
     badgeLayout->addStretch(1);
-    header->addWidget(badgeColumn);
+    header->addWidget(badgeColumn_);
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     label_ =
-        ScreenParts::label(row.label, TextStyle::callout, row.labelTint, QFont::DemiBold, this);
+        ScreenParts::nameLabel(row.label, TextStyle::callout, row.labelTint, QFont::DemiBold, this);
     label_->setObjectName("planLabel");
     titleLine->addWidget(label_);
     if (row.dragCopyPill) {
@@ -67,10 +62,10 @@ PlanRowWidget::PlanRowWidget(const vessik::InstallPlan& plan,
     }
     titleLine->addStretch(1);
     titles->addLayout(titleLine);
-    auto* signer =
-        ScreenParts::label(row.signer, TextStyle::caption2, Tint::secondary, std::nullopt, this);
+    // Shortened in the middle, so the Team ID at its end stays.
+    auto* signer = ScreenParts::nameLabel(row.signer, TextStyle::caption2, Tint::secondary,
+                                          std::nullopt, this);
     signer->setObjectName("planSigner");
-    signer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(signer);
     header->addLayout(titles, 1);
 
@@ -88,12 +83,14 @@ PlanRowWidget::PlanRowWidget(const vessik::InstallPlan& plan,
     for (const auto& target : row.targets) {
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
-        auto* name = ScreenParts::label(target.fileName, TextStyle::caption, Tint::primary,
-                                        QFont::Medium, this);
+        auto* name = ScreenParts::nameLabel(target.fileName, TextStyle::caption, Tint::primary,
+                                            QFont::Medium, this);
         name->setObjectName("targetName");
-        line->addWidget(name);
+        line->addWidget(name, 0);
         auto* text = ScreenParts::label({}, TextStyle::caption, Tint::primary, std::nullopt, this);
         text->setObjectName("targetLine");
+        // The versions read whole; a long file name gives way.
+        text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         line->addWidget(text);
         auto* option = ScreenParts::label(InstallQueuePresenter::installerOptionText(),
                                           TextStyle::caption2, Tint::orange, std::nullopt, this);
@@ -125,6 +122,29 @@ PlanRowWidget::PlanRowWidget(const vessik::InstallPlan& plan,
     failure_->setWordWrap(true);
     indentedStack(stack, 0)->addWidget(failure_);
     present(row);
+}
+
+QVBoxLayout* PlanRowWidget::indentedStack(QVBoxLayout* parent, int spacing) {
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(spacing);
+    stack->setContentsMargins(badgeColumnWidth + badgeGap, 0, 0, 0);
+    parent->addLayout(stack);
+    indented_.push_back(stack);
+    return stack;
+}
+
+int PlanRowWidget::badgeWidth() const {
+    return badge_->sizeHint().width();
+}
+
+void PlanRowWidget::setBadgeColumnWidth(int width) {
+    if (badgeColumn_->width() == width && badgeColumn_->minimumWidth() == width) {
+        return;
+    }
+    badgeColumn_->setFixedWidth(width);
+    for (QVBoxLayout* stack : indented_) {
+        stack->setContentsMargins(width + badgeGap, 0, 0, 0);
+    }
 }
 
 void PlanRowWidget::present(const InstallQueuePresenter::PlanRow& row) {
@@ -203,6 +223,17 @@ void InstallQueueSection::rebuild(const std::vector<vessik::InstallPlan>& plans,
         rowWidgets_.push_back(row);
         presentedStates_.push_back(stateOf(plans[i], inputs));
     }
+    alignBadgeColumns();
+}
+
+void InstallQueueSection::alignBadgeColumns() {
+    int widest = badgeColumnWidth;
+    for (const PlanRowWidget* row : rowWidgets_) {
+        widest = std::max(widest, row->badgeWidth());
+    }
+    for (PlanRowWidget* row : rowWidgets_) {
+        row->setBadgeColumnWidth(widest);
+    }
 }
 
 void InstallQueueSection::setHeadline(std::size_t installableCount, std::size_t planCount) {
@@ -222,6 +253,7 @@ void InstallQueueSection::refresh(const std::vector<vessik::InstallPlan>& plans,
         rowWidgets_[i]->present(InstallQueuePresenter::planRow(plans[i], inputs));
         presentedStates_[i] = std::move(state);
     }
+    alignBadgeColumns();
 }
 
 } // namespace bramlet

@@ -28,14 +28,21 @@ public:
     PlanRowWidget(const vessik::InstallPlan& plan, const InstallQueuePresenter::PlanRow& row,
                   QWidget* parent);
     void present(const InstallQueuePresenter::PlanRow& row);
+    // The width the badge asks for, and the column every row of the card gives its badge.
+    int badgeWidth() const;
+    void setBadgeColumnWidth(int width);
 
 private:
+    QVBoxLayout* indentedStack(QVBoxLayout* parent, int spacing);
+
     struct TargetWidgets {
         QLabel* text;
         QLabel* installerOption;
     };
+    QWidget* badgeColumn_;
     PillBadge* badge_;
     QLabel* label_;
+    std::vector<QVBoxLayout*> indented_; // the parts under the label
     std::vector<TargetWidgets> targets_;
     QLabel* failure_;
     QGraphicsOpacityEffect* dimming_ = nullptr;
@@ -64,6 +71,7 @@ private:
         friend bool operator==(const SharedInputs&, const SharedInputs&) = default;
     };
     static SharedInputs sharedInputs(const InstallQueuePresenter::QueueInputs& inputs);
+    void alignBadgeColumns();
     static std::optional<PlanExecutionState>
     stateOf(const vessik::InstallPlan& plan, const InstallQueuePresenter::QueueInputs& inputs);
 

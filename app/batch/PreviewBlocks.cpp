@@ -71,6 +71,7 @@ NoticeRow::NoticeRow(const PreviewPanelPresenter::Notice& notice, QWidget* paren
     content_ = ScreenParts::symbolLabel(notice.symbol, notice.text, TextStyle::callout,
                                         Tint::primary, std::nullopt, this);
     content_->textLabel()->setWordWrap(true);
+    content_->setSpacing(10);
     content_->setTint(notice.tint);
     ScreenParts::setTint(content_->textLabel(), Tint::primary);
     row->addWidget(content_, 1);
@@ -161,6 +162,7 @@ void RunSummaryPanel::present(const PostInstallSummary& summary) {
         auto* note = ScreenParts::symbolLabel("music.note.list", *look.auNote, TextStyle::caption,
                                               Tint::primary, std::nullopt, this);
         note->setObjectName("auNote");
+        note->textLabel()->setWordWrap(true);
         stack_->addWidget(note);
     }
     if (look.restartText) {
@@ -168,6 +170,7 @@ void RunSummaryPanel::present(const PostInstallSummary& summary) {
             ScreenParts::symbolLabel("arrow.counterclockwise.circle.fill", *look.restartText,
                                      TextStyle::caption, Tint::orange, QFont::Medium, this);
         restart->setObjectName("restartNote");
+        restart->textLabel()->setWordWrap(true);
         stack_->addWidget(restart);
     }
     if (!look.warningBullets.empty()) {

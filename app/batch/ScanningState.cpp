@@ -54,7 +54,6 @@ void ScanningState::refresh() {
     }
     // One line: a line break inside it does not start a second one.
     logLine_->setFullText(*line);
-    logLine_->setToolTip(*line);
 }
 
 } // namespace bramlet

@@ -10,15 +10,23 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace bramlet {
 
 QString screenText(const char* text);
 
 // A data text as the screens show it, unchanged.
-inline QString verbatim(const std::string& text) {
-    return QString::fromStdString(text);
+inline QString verbatim(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// The folder the screens name where replaced and removed system copies go.
+inline constexpr const char* backupsFolder = "/Library/Audio/Plug-In Backups/";
+
+// The text with the spaces inside `path` made unbreakable, so a wrapping line breaks before the
+// path or after it, never leaving a piece of the path alone on a line.
+QString withUnbrokenPath(const QString& text, const QString& path);
 
 // A label made of a system symbol (by name) and a text.
 struct SymbolLabel {

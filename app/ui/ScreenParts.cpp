@@ -21,6 +21,8 @@ namespace {
 // The stroke of a card's border, as the screens draw it: one point, inside the edge.
 constexpr qreal cardStrokeWidth = 1.0;
 constexpr double cardBorderOpacity = 0.08;
+// A label's symbol and its text, where the screen names no gap of its own.
+constexpr int defaultSymbolGap = 6;
 
 // The width a line of text takes, rounded up: the whole-pixel advance of the integer metrics can
 // fall short of the drawn width by a fraction, and the text is then elided in a place that was
@@ -71,7 +73,7 @@ SymbolTextLabel::SymbolTextLabel(const QString& symbol, const QString& text, Tex
     : QWidget(parent), tint_(tint), symbolSize_(ScreenParts::symbolSize(style)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(5);
+    row->setSpacing(defaultSymbolGap);
     symbol_ = new QLabel(this);
     symbol_->setObjectName("symbol");
     text_ = ScreenParts::label(text, style, tint, weight, this);
@@ -79,6 +81,10 @@ SymbolTextLabel::SymbolTextLabel(const QString& symbol, const QString& text, Tex
     row->addWidget(symbol_, 0, Qt::AlignTop);
     row->addWidget(text_, 1);
     setSymbol(symbol);
+}
+
+void SymbolTextLabel::setSpacing(int spacing) {
+    static_cast<QHBoxLayout*>(layout())->setSpacing(spacing);
 }
 
 void SymbolTextLabel::setSymbol(const QString& symbol) {
@@ -112,7 +118,8 @@ QString SymbolTextLabel::symbol() const {
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // One line, never squeezed below it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void ElidedLabel::setFullText(const QString& text) {
@@ -128,10 +135,20 @@ QSize ElidedLabel::sizeHint() const {
     return {textLineWidth(font(), shownLine()) + 2, QFontMetrics(font()).height()};
 }
 
+void ElidedLabel::setReadableWidth(int width) {
+    readableWidth_ = width;
+    updateGeometry();
+}
+
+void ElidedLabel::setOwnToolTip(const QString& toolTip) {
+    ownToolTip_ = true;
+    setToolTip(toolTip);
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics metrics(font());
-    return {std::min(textLineWidth(font(), shownLine()) + 2, 3 * metrics.height()),
-            metrics.height()};
+    const int readable = readableWidth_ < 0 ? 3 * metrics.height() : readableWidth_;
+    return {std::min(textLineWidth(font(), shownLine()) + 2, readable), metrics.height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -146,9 +163,11 @@ QString ElidedLabel::shownLine() const {
 void ElidedLabel::elide() {
     const QString shown = shownLine();
     const int room = std::max(0, width() - 2);
-    QLabel::setText(textLineWidth(font(), shown) <= room
-                        ? shown
-                        : QFontMetrics(font()).elidedText(shown, mode_, room));
+    const bool fits = textLineWidth(font(), shown) <= room;
+    QLabel::setText(fits ? shown : QFontMetrics(font()).elidedText(shown, mode_, room));
+    if (!ownToolTip_) {
+        setToolTip(fits ? QString() : fullText_);
+    }
 }
 
 QSize WrappingLabel::sizeHint() const {
@@ -202,6 +221,15 @@ QLabel* label(const QString& text, TextStyle style, Tint tint, std::optional<QFo
 SymbolTextLabel* symbolLabel(const QString& symbol, const QString& text, TextStyle style, Tint tint,
                              std::optional<QFont::Weight> weight, QWidget* parent) {
     return new SymbolTextLabel(symbol, text, style, tint, weight, parent);
+}
+
+ElidedLabel* nameLabel(const QString& text, TextStyle style, Tint tint,
+                       std::optional<QFont::Weight> weight, QWidget* parent) {
+    auto* result = new ElidedLabel(Qt::ElideMiddle, parent);
+    result->setFont(TextStyles::font(style, weight));
+    setTint(result, tint);
+    result->setFullText(text);
+    return result;
 }
 
 QFrame* horizontalDivider(QWidget* parent) {

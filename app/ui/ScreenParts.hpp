@@ -67,6 +67,8 @@ public:
     SymbolTextLabel(const QString& symbol, const QString& text, TextStyle style,
                     Tint tint = Tint::primary, std::optional<QFont::Weight> weight = std::nullopt,
                     QWidget* parent = nullptr);
+    // Points between the symbol and the text.
+    void setSpacing(int spacing);
     void setSymbol(const QString& symbol);
     void setText(const QString& text);
     void setTint(Tint tint);
@@ -82,13 +84,18 @@ private:
 };
 
 // One line of text that loses its middle (or its end) when it has less room than it wants, so a
-// long path keeps its start and its file name. text() is the shown text, fullText() the whole.
+// long path keeps its start and its file name. text() is the shown text, fullText() the whole;
+// while the text is shortened its tooltip is the whole text, unless the tooltip is set apart.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
     ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
     void setFullText(const QString& text);
     const QString& fullText() const { return fullText_; }
+    // The label gives way down to this width, or to its whole text when that is narrower.
+    void setReadableWidth(int width);
+    // The tooltip says something else than the text (the header's summary lists paths).
+    void setOwnToolTip(const QString& toolTip);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -101,6 +108,8 @@ private:
 
     Qt::TextElideMode mode_;
     QString fullText_;
+    int readableWidth_ = -1; // negative: three line heights
+    bool ownToolTip_ = false;
 };
 
 // A push button as wide as its title and symbol need, without the style's minimum width for
@@ -125,6 +134,11 @@ SymbolTextLabel* symbolLabel(const QString& symbol, const QString& text, TextSty
                              Tint tint = Tint::primary,
                              std::optional<QFont::Weight> weight = std::nullopt,
                              QWidget* parent = nullptr);
+// A one-line label of a name from data (a plan's label, a file name), shortened in the middle
+// when its column is short of room, its whole text then in the tooltip.
+ElidedLabel* nameLabel(const QString& text, TextStyle style, Tint tint = Tint::primary,
+                       std::optional<QFont::Weight> weight = std::nullopt,
+                       QWidget* parent = nullptr);
 QFrame* horizontalDivider(QWidget* parent = nullptr);
 // Empties a layout, deleting the widgets and nested layouts it holds.
 void clearLayout(QLayout* layout);

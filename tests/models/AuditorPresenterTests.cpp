@@ -164,7 +164,7 @@ TEST(UninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
     const auto user = sampleLocation(PlugInFormat::vst3, InstallScope::user,
                                      "/Users/me/Library/Audio/Plug-Ins/VST3/E.vst3");
     const QString systemNote =
-        "System copies in /Library will be moved safely to /Library/Audio/Plug-In "
+        "System copies in /Library will be moved safely to /Library/Audio/Plug-In\u00A0"
         "Backups/ (requires administrator approval).";
     const QString userNote = "User copies in ~/Library will be moved to your Trash.";
     const QString keptNote =
@@ -173,7 +173,7 @@ TEST(UninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
     struct Case {
         std::vector<vessik::AuditedBundleLocation> locations;
         QString countLine;
-        std::vector<UninstallSheet::Note> notes;
+        std::vector<SymbolLabel> notes;
         QString confirm;
     };
     const std::vector<Case> cases = {
@@ -192,14 +192,13 @@ TEST(UninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
     };
     for (const Case& c : cases) {
         const PendingUninstall pending{vessik::Uuid::random(), "Echo", c.locations};
-        EXPECT_EQ(UninstallSheet::title(pending), "Uninstall Echo?");
-        EXPECT_EQ(UninstallSheet::countLine(pending), c.countLine);
-        EXPECT_EQ(UninstallSheet::notes(pending), c.notes);
-        EXPECT_EQ(UninstallSheet::confirmTitle(pending), c.confirm);
+        EXPECT_EQ(UninstallSheetPresenter::title(pending), "Uninstall Echo?");
+        EXPECT_EQ(UninstallSheetPresenter::countLine(pending), c.countLine);
+        EXPECT_EQ(UninstallSheetPresenter::notes(pending), c.notes);
+        EXPECT_EQ(UninstallSheetPresenter::confirmTitle(pending), c.confirm);
     }
-    EXPECT_EQ(UninstallSheet::title(PendingUninstall::forCopy("Echo", user)),
+    EXPECT_EQ(UninstallSheetPresenter::title(PendingUninstall::forCopy("Echo", user)),
               "Uninstall Echo (VST3 in ~/Library)?");
-    EXPECT_EQ(UninstallSheet::cancelTitle(), "Cancel");
 }
 
 TEST(AuditorContentPresenter, CentreEmptyStateAndBanner) {

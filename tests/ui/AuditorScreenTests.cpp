@@ -3,13 +3,15 @@
 #include "app/auditor/AuditorHeaderBar.hpp"
 #include "app/auditor/PluginAuditorView.hpp"
 #include "app/auditor/PluginTable.hpp"
-#include "app/auditor/UninstallSheetDialog.hpp"
+#include "app/auditor/UninstallSheet.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/shell/ContentView.hpp"
+#include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"
 
 #include "tests/support/app/AuditorFakes.hpp"
 #include "tests/support/app/FakeServices.hpp"
+#include "tests/support/ui/LayoutChecks.hpp"
 #include "tests/support/ui/Screenshots.hpp"
 #include "tests/support/ui/UiEvents.hpp"
 
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace bramlet {
@@ -340,7 +343,7 @@ TEST(AuditorScreen, TheUninstallSheetNamesTheCopiesAndConfirmsWithItsDefaultButt
     s.settle();
     s.find<QPushButton>("uninstall")->click();
     s.settle();
-    auto* sheet = s.view->findChild<UninstallSheetDialog*>("uninstallSheet");
+    auto* sheet = s.view->findChild<UninstallSheet*>("uninstallSheet");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->findChild<QLabel*>("sheetTitle")->text(), "Uninstall Kettle Echo?");
@@ -360,7 +363,7 @@ TEST(AuditorScreen, TheUninstallSheetNamesTheCopiesAndConfirmsWithItsDefaultButt
     // One user copy: "Move to Trash", confirmed with Return.
     s.view->findChildren<QPushButton*>("removeCopy")[2]->click();
     s.settle();
-    sheet = s.view->findChild<UninstallSheetDialog*>("uninstallSheet");
+    sheet = s.view->findChild<UninstallSheet*>("uninstallSheet");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->findChild<QLabel*>("sheetTitle")->text(),
               "Uninstall Kettle Echo (VST3 in ~/Library)?");
@@ -393,6 +396,54 @@ TEST(AuditorScreen, TheStatusBannerShowsTheOutcomeUntilClosed) {
     s.settle();
     EXPECT_FALSE(s.find<QWidget>("statusBanner")->isVisible());
 }
+
+// One plug-in with `count` copies under paths of about 120 characters.
+AuditedPlugin pluginWithLongPaths(std::size_t count) {
+    AuditedPlugin plugin = samplePlugin("Kettle Complete");
+    plugin.locations.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto format = i % 2 == 0 ? PlugInFormat::vst3 : PlugInFormat::au;
+        const std::string folder = i % 3 == 2 ? home + "/VST3/" : "/Library/Audio/Plug-Ins/VST3/";
+        plugin.locations.push_back(
+            sampleLocation(format, i % 3 == 2 ? InstallScope::user : InstallScope::system,
+                           folder + "Kettle Audio Complete Production Suite Universal Edition " +
+                               std::to_string(i + 1) + " for macOS (Full Installer).vst3"));
+    }
+    return plugin;
+}
+
+class UninstallSheetLayout : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(UninstallSheetLayout, ListsEveryCopyWholeOneUnderTheOther) {
+    AuditorScreen s({pluginWithLongPaths(GetParam())});
+    s.model.requestUninstall("Kettle Complete");
+    s.settle();
+    auto* sheet = s.view->findChild<UninstallSheet*>("uninstallSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(test::turnEventLoopUntil([sheet] { return sheet->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_THAT(test::cutTexts(*sheet), ::testing::IsEmpty());
+    EXPECT_THAT(test::overlappingTexts(*sheet), ::testing::IsEmpty());
+    EXPECT_THAT(test::partsOutside(*sheet, *sheet), ::testing::IsEmpty());
+    const auto paths = sheet->findChildren<ElidedLabel*>("sheetPath");
+    ASSERT_EQ(paths.size(), GetParam());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        // A path that gives way is whole in its tooltip.
+        if (paths[i]->text() != paths[i]->fullText()) {
+            EXPECT_EQ(paths[i]->toolTip().toStdString(), paths[i]->fullText().toStdString()) << i;
+        }
+        if (i > 0) {
+            EXPECT_GE(paths[i]->mapTo(sheet, QPoint(0, 0)).y(),
+                      paths[i - 1]->mapTo(sheet, QPoint(0, paths[i - 1]->height())).y())
+                << i;
+        }
+    }
+    test::saveScreenshot(*sheet,
+                         "auditor-uninstall-sheet-" + std::to_string(GetParam()) + "-long-paths");
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, UninstallSheetLayout, ::testing::Values(1, 2, 12),
+                         [](const auto& info) { return std::to_string(info.param) + "Copies"; });
 
 } // namespace
 } // namespace bramlet

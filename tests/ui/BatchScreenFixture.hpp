@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/batch/BatchInstallerView.hpp"
+#include "app/batch/ConfirmationSheet.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -131,6 +133,27 @@ protected:
         settle();
     }
     void shot(const std::string& state) { saveScreenshot(*window, state); }
+
+    ConfirmationSheet* sheet() const { return view->findChild<ConfirmationSheet*>(); }
+
+    void confirm() {
+        click("actionButton");
+        ASSERT_TRUE(sheet()->isVisible());
+        QTest::keyClick(sheet(), Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(model->isInstalling());
+    }
+
+    // Plays a whole run through the coordinator and the main queue, as the program would.
+    void runToEnd(std::vector<vessik::RunnerEvent> events, std::int32_t status) {
+        coordinator->events = std::move(events);
+        coordinator->status = status;
+        confirm();
+        fakes.workers.runAll("install");
+        fakes.mainThread.runAll();
+        settle();
+        ASSERT_FALSE(model->isInstalling());
+    }
 };
 
 } // namespace bramlet::test

@@ -24,31 +24,6 @@ namespace {
 using Kind = vessik::RunnerEvent::Kind;
 using vessik::RunnerEvent;
 
-RunnerEvent planStarted(const vessik::InstallPlan& plan, std::int64_t index) {
-    return {.kind = Kind::planStarted,
-            .planID = plan.id,
-            .index = index,
-            .total = 2,
-            .message = "Installing " + plan.label + " (" + std::to_string(index) + "/2)"};
-}
-
-RunnerEvent planSucceeded(const vessik::InstallPlan& plan, std::int64_t verified,
-                          std::vector<vessik::Finding> unconfirmed = {}) {
-    return {.kind = Kind::planSucceeded,
-            .planID = plan.id,
-            .message = "    Verified " + std::to_string(verified) + " version(s) of " + plan.label,
-            .verifiedCount = verified,
-            .unconfirmedFindings = std::move(unconfirmed)};
-}
-
-RunnerEvent batchCompleted(std::int64_t exitCode, std::vector<vessik::Uuid> completed,
-                           std::string message) {
-    return {.kind = Kind::batchCompleted,
-            .message = std::move(message),
-            .exitCode = exitCode,
-            .completedPlanIDs = std::move(completed)};
-}
-
 class BatchRunScreenTest : public BatchScreenTest {
 protected:
     BatchRunScreenTest() {
@@ -57,27 +32,6 @@ protected:
         scanTo(preview, {"Scanned 1 item: 2 plans."});
         first = model->preview()->plans[0];
         second = model->preview()->plans[1];
-    }
-
-    ConfirmationSheet* sheet() const { return view->findChild<ConfirmationSheet*>(); }
-
-    void confirm() {
-        click("actionButton");
-        ASSERT_TRUE(sheet()->isVisible());
-        QTest::keyClick(sheet(), Qt::Key_Return);
-        settle();
-        ASSERT_TRUE(model->isInstalling());
-    }
-
-    // Plays a whole run through the coordinator and the main queue, as the program would.
-    void runToEnd(std::vector<RunnerEvent> events, std::int32_t status) {
-        coordinator->events = std::move(events);
-        coordinator->status = status;
-        confirm();
-        fakes.workers.runAll("install");
-        fakes.mainThread.runAll();
-        settle();
-        ASSERT_FALSE(model->isInstalling());
     }
 
     PillBadge* badgeOfRow(std::size_t index) const {
@@ -95,17 +49,16 @@ TEST_F(BatchRunScreenTest, TheSheetCountsThePackagesAndEscapeCancels) {
     EXPECT_TRUE(model->showInstallConfirmation());
     ASSERT_TRUE(sheet()->isVisible());
     EXPECT_EQ(sheet()->width(), ConfirmationSheet::sheetWidth);
-    EXPECT_EQ(sheet()->findChild<QLabel*>("confirmationTitle")->text(),
-              "Ready to Install 2 Packages");
+    EXPECT_EQ(sheet()->findChild<QLabel*>("sheetTitle")->text(), "Ready to Install 2 Packages");
     std::vector<QString> symbols;
     for (auto* line : sheet()->findChildren<SymbolTextLabel*>("checklistLine")) {
         symbols.push_back(line->symbol());
     }
     EXPECT_EQ(symbols, (std::vector<QString>{"speaker.slash", "externaldrive", "lock.shield",
                                              "archivebox"}));
-    EXPECT_EQ(sheet()->findChild<QPushButton*>("authenticateButton")->text().replace("&&", "&"),
+    EXPECT_EQ(sheet()->findChild<QPushButton*>("sheetConfirm")->text().replace("&&", "&"),
               "Authenticate & Install");
-    EXPECT_TRUE(sheet()->findChild<QPushButton*>("authenticateButton")->isDefault());
+    EXPECT_TRUE(sheet()->findChild<QPushButton*>("sheetConfirm")->isDefault());
     saveScreenshot(*sheet(), "batch-confirmation-sheet");
 
     QTest::keyClick(sheet(), Qt::Key_Escape);

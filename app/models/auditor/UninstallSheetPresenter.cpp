@@ -4,25 +4,27 @@
 
 #include "Vessik/base/PluralText.hpp"
 
-namespace bramlet::UninstallSheet {
+namespace bramlet::UninstallSheetPresenter {
 
 QString title(const PendingUninstall& pending) {
-    return screenText("Uninstall %1?").arg(QString::fromStdString(pending.title));
+    return screenText("Uninstall %1?").arg(verbatim(pending.title));
 }
 
 QString countLine(const PendingUninstall& pending) {
     const std::string count =
         vessik::pluralized(static_cast<std::int64_t>(pending.locations.size()), "plugin bundle");
-    return screenText("The following %1 will be removed:").arg(QString::fromStdString(count));
+    return screenText("The following %1 will be removed:").arg(verbatim(count));
 }
 
-std::vector<Note> notes(const PendingUninstall& pending) {
-    std::vector<Note> shown;
+std::vector<SymbolLabel> notes(const PendingUninstall& pending) {
+    std::vector<SymbolLabel> shown;
     if (!pending.systemLocations().empty()) {
-        shown.push_back(
-            {"archivebox", screenText("System copies in /Library will be moved safely to "
-                                      "/Library/Audio/Plug-In Backups/ (requires "
-                                      "administrator approval).")});
+        shown.push_back({"archivebox", withUnbrokenPath(screenText("System copies in /Library will "
+                                                                   "be moved safely to /Library/"
+                                                                   "Audio/Plug-In Backups/ "
+                                                                   "(requires administrator "
+                                                                   "approval)."),
+                                                        backupsFolder)});
     }
     if (!pending.userLocations().empty()) {
         shown.push_back(
@@ -40,8 +42,4 @@ QString confirmTitle(const PendingUninstall& pending) {
                                              : screenText("Authenticate & Remove");
 }
 
-QString cancelTitle() {
-    return screenText("Cancel");
-}
-
-} // namespace bramlet::UninstallSheet
+} // namespace bramlet::UninstallSheetPresenter

@@ -11,6 +11,18 @@ QString title(std::size_t installableCount) {
         .arg(verbatim(vessik::pluralized(static_cast<std::int64_t>(installableCount), "Package")));
 }
 
+QString windowTitle() {
+    return screenText("Install");
+}
+
+QString checklistHeading() {
+    return screenText("Before proceeding:");
+}
+
+QString confirmTitle() {
+    return screenText("Authenticate & Install");
+}
+
 std::vector<SymbolLabel> checklist() {
     return {
         {"speaker.slash",
@@ -19,7 +31,9 @@ std::vector<SymbolLabel> checklist() {
         {"lock.shield", screenText("Installations run sequentially under a single administrator "
                                    "prompt and cannot be automatically rolled back.")},
         {"archivebox",
-         screenText("Replaced loose plugins are backed up to /Library/Audio/Plug-In Backups/.")},
+         withUnbrokenPath(
+             screenText("Replaced loose plugins are backed up to /Library/Audio/Plug-In Backups/."),
+             backupsFolder)},
     };
 }
 

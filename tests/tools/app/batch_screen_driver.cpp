@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         click(view, "actionButton");
         auto* sheet = view->findChild<ConfirmationSheet*>();
         out["sheetShown"] = sheet != nullptr && sheet->isVisible();
-        out["sheetTitle"] = sheet ? text(sheet, "confirmationTitle") : "";
+        out["sheetTitle"] = sheet ? text(sheet, "sheetTitle") : "";
         if (sheet != nullptr && sheet->isVisible()) {
             QTest::keyClick(sheet, Qt::Key_Return);
         }

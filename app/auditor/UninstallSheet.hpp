@@ -4,21 +4,23 @@
 #pragma once
 
 #include "app/models/auditor/PendingUninstall.hpp"
-
-#include <QDialog>
+#include "app/ui/SheetDialog.hpp"
 
 namespace bramlet {
 
 class PluginAuditorViewModel;
 
-class UninstallSheetDialog final : public QDialog {
+class UninstallSheet final : public SheetDialog {
     Q_OBJECT
 public:
-    UninstallSheetDialog(PluginAuditorViewModel& viewModel, PendingUninstall pending,
-                         QWidget* parent);
+    static constexpr int sheetWidth = 500;
+
+    UninstallSheet(PluginAuditorViewModel& viewModel, PendingUninstall pending, QWidget* parent);
     const PendingUninstall& pending() const { return pending_; }
 
 private:
+    QWidget* makeLocationList();
+
     PluginAuditorViewModel& viewModel_;
     PendingUninstall pending_;
 };
