@@ -1,6 +1,5 @@
 #include "app/auditor/AuditorDetailPanel.hpp"
 
-#include "app/models/ScreenText.hpp"
 #include "app/models/auditor/AuditTableColumns.hpp"
 #include "app/models/auditor/AuditorDetailPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
@@ -69,11 +68,11 @@ QWidget* locationRow(PluginAuditorViewModel& viewModel, const AuditedPlugin& plu
         text->setObjectName("locationSize");
         layout->addWidget(text);
     }
-    QPushButton* reveal = borderless("revealInFinder", screenText("Reveal in Finder"), row);
+    QPushButton* reveal = borderless("revealInFinder", AuditorDetail::revealTitle(), row);
     QObject::connect(reveal, &QPushButton::clicked, row,
                      [&viewModel, path = location.path] { viewModel.revealInFileManager(path); });
     layout->addWidget(reveal);
-    QPushButton* remove = borderless("removeCopy", screenText("Remove"), row);
+    QPushButton* remove = borderless("removeCopy", AuditorDetail::removeTitle(), row);
     ScreenParts::setButtonRole(remove, ScreenParts::ButtonRole::destructive);
     remove->setEnabled(!viewModel.isUninstalling());
     QObject::connect(
@@ -142,7 +141,8 @@ void AuditorDetailPanel::rebuild() {
     header->addLayout(titleBlock, 1);
 
     if (AuditorDetail::showsCheckSignature(plugin.signatureStatus)) {
-        QPushButton* check = smallButton("checkSignature", screenText("Check Signature"), this);
+        QPushButton* check =
+            smallButton("checkSignature", AuditorDetail::checkSignatureTitle(), this);
         connect(check, &QPushButton::clicked, this,
                 [this, id = plugin.id] { viewModel_.verifySignature(id); });
         header->addWidget(check);
@@ -157,13 +157,13 @@ void AuditorDetailPanel::rebuild() {
                     [this, vendor] { viewModel_.openManagerApplication(vendor); });
             header->addWidget(open);
         }
-        QPushButton* portal = smallButton("vendorPortal", screenText("Vendor Portal"), this);
+        QPushButton* portal = smallButton("vendorPortal", AuditorDetail::vendorPortalTitle(), this);
         Symbols::setSymbol(portal, "safari", Theme::color(Tint::primary), 12);
         connect(portal, &QPushButton::clicked, this,
                 [this, vendor] { viewModel_.openVendorPortal(vendor); });
         header->addWidget(portal);
     }
-    QPushButton* uninstall = smallButton("uninstall", screenText("Uninstall…"), this);
+    QPushButton* uninstall = smallButton("uninstall", AuditorDetail::uninstallTitle(), this);
     Symbols::setSymbol(uninstall, "trash", Theme::color(Tint::red), 12);
     ScreenParts::setButtonRole(uninstall, ScreenParts::ButtonRole::destructive);
     uninstall->setEnabled(!viewModel_.isUninstalling());

@@ -40,14 +40,6 @@ protected:
     }
 };
 
-QToolButton* symbolButton(const QString& name, const QString& symbol, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    Symbols::setSymbol(button, symbol, Theme::color(Tint::primary), 14);
-    return button;
-}
-
 } // namespace
 
 AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* parent)
@@ -74,10 +66,8 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
     search_->setPlaceholderText(AuditorHeader::searchPrompt());
     search_->setStyleSheet("background: transparent;");
     fieldRow->addWidget(search_, 1);
-    clearSearch_ = new QToolButton(field);
-    clearSearch_->setObjectName("clearSearch");
-    clearSearch_->setAutoRaise(true);
-    Symbols::setSymbol(clearSearch_, "xmark.circle.fill", Theme::color(Tint::secondary), 13);
+    clearSearch_ =
+        ScreenParts::symbolButton("clearSearch", "xmark.circle.fill", Tint::secondary, 13, field);
     // The field keeps its height whether or not the clear button shows.
     clearSearch_->setFixedSize(16, 16);
     search_->setMinimumHeight(18);
@@ -94,7 +84,8 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
 
     auto* sortGroup = new QHBoxLayout;
     sortGroup->setSpacing(4);
-    sortMenu_ = symbolButton("sortMenu", "arrow.up.arrow.down", this);
+    sortMenu_ =
+        ScreenParts::symbolButton("sortMenu", "arrow.up.arrow.down", Tint::primary, 14, this);
     sortMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     sortMenu_->setPopupMode(QToolButton::InstantPopup);
     sortItems_ = new QMenu(sortMenu_);
@@ -106,7 +97,7 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
     }
     sortMenu_->setMenu(sortItems_);
     sortGroup->addWidget(sortMenu_);
-    direction_ = symbolButton("sortDirection", "arrow.up", this);
+    direction_ = ScreenParts::symbolButton("sortDirection", "arrow.up", Tint::primary, 14, this);
     connect(direction_, &QToolButton::clicked, this, [this] { viewModel_.toggleSortDirection(); });
     sortGroup->addWidget(direction_);
     row->addLayout(sortGroup);
@@ -117,7 +108,8 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
     connect(verify_, &QPushButton::clicked, this, [this] { viewModel_.verifyVisibleSignatures(); });
     row->addWidget(verify_);
 
-    exportMenu_ = symbolButton("exportMenu", "square.and.arrow.up", this);
+    exportMenu_ =
+        ScreenParts::symbolButton("exportMenu", "square.and.arrow.up", Tint::primary, 14, this);
     exportMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exportMenu_->setPopupMode(QToolButton::InstantPopup);
     exportMenu_->setText(AuditorHeader::exportMenuTitle());
@@ -130,7 +122,7 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
     exportMenu_->setMenu(exportItems);
     row->addWidget(exportMenu_);
 
-    rescan_ = symbolButton("rescan", "arrow.clockwise", this);
+    rescan_ = ScreenParts::symbolButton("rescan", "arrow.clockwise", Tint::primary, 14, this);
     rescan_->setToolTip(AuditorHeader::rescanTooltip());
     connect(rescan_, &QToolButton::clicked, this, [this] { viewModel_.refresh(); });
     row->addWidget(rescan_);

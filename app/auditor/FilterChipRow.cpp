@@ -1,5 +1,6 @@
 #include "app/auditor/FilterChipRow.hpp"
 
+#include "app/models/ScreenText.hpp"
 #include "app/models/auditor/FilterChipPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/TextStyle.hpp"
@@ -23,8 +24,7 @@ constexpr int titleToCount = 4;
 FilterChip::FilterChip(AuditFilter filter, QWidget* parent)
     : QAbstractButton(parent), filter_(filter) {
     setObjectName("filterChip");
-    setProperty("filterId",
-                QString::fromUtf8(filter.id().data(), static_cast<qsizetype>(filter.id().size())));
+    setProperty("filterId", verbatim(filter.id()));
     setText(FilterChips::title(filter));
     setCursor(Qt::PointingHandCursor);
 }

@@ -1,7 +1,7 @@
 #include "app/auditor/PluginAuditorView.hpp"
 
-#include "app/auditor/AuditorCentreStates.hpp"
 #include "app/auditor/AuditorDetailPanel.hpp"
+#include "app/auditor/AuditorEmptyState.hpp"
 #include "app/auditor/AuditorHeaderBar.hpp"
 #include "app/auditor/FilterChipRow.hpp"
 #include "app/auditor/PluginTable.hpp"
@@ -10,6 +10,7 @@
 #include "app/models/auditor/AuditorContentPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/RebuildCoalescer.hpp"
+#include "app/ui/ScanningPlaceholder.hpp"
 #include "app/ui/ScreenParts.hpp"
 
 #include <QStackedWidget>
@@ -35,7 +36,8 @@ PluginAuditorView::PluginAuditorView(PluginAuditorViewModel& viewModel, QWidget*
     column->addWidget(bannerDivider_);
 
     centre_ = new QStackedWidget(this);
-    scanning_ = new ScanningPlaceholder(centre_);
+    scanning_ = new ScanningPlaceholder({.headline = AuditorContent::scanningText()}, centre_);
+    scanning_->setObjectName("scanningPlaceholder");
     empty_ = new AuditorEmptyState(viewModel_, centre_);
     table_ = new PluginTable(viewModel_, centre_);
     centre_->addWidget(scanning_);
@@ -94,7 +96,7 @@ void PluginAuditorView::showEvent(QShowEvent* event) {
 
 void PluginAuditorView::rebuildList() {
     table_->reloadRows();
-    empty_->rebuild();
+    empty_->refresh();
     switch (AuditorContent::centre(viewModel_.isScanning(), viewModel_.plugins().size(),
                                    table_->rows().shownCount())) {
     case AuditorContent::Centre::scanning:

@@ -30,10 +30,8 @@ StatusBanner::StatusBanner(PluginAuditorViewModel& viewModel, QWidget* parent)
     // At most two lines.
     message_->setMaximumHeight(2 * message_->fontMetrics().lineSpacing() + 2);
     row->addWidget(message_, 1);
-    auto* close = new QToolButton(this);
-    close->setObjectName("dismissBanner");
-    close->setAutoRaise(true);
-    Symbols::setSymbol(close, "xmark", Theme::color(Tint::secondary), 10);
+    QToolButton* close =
+        ScreenParts::symbolButton("dismissBanner", "xmark", Tint::secondary, 10, this);
     connect(close, &QToolButton::clicked, this, [this] { viewModel_.dismissBanner(); });
     row->addWidget(close);
 }

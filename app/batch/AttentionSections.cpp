@@ -72,7 +72,7 @@ void FlaggedSection::rebuild(const vessik::BatchPreview& preview) {
 
 UninstallerSection::UninstallerSection(BatchInstallerViewModel& model, QWidget* parent)
     : AttentionSection("uninstallerSection", parent), model_(model) {
-    headline_->setText(screenText("Possible Uninstallers Filtered"));
+    headline_->setText(AttentionListsPresenter::uninstallersHeadline());
 }
 
 void UninstallerSection::rebuild(const vessik::BatchPreview& preview) {

@@ -1,7 +1,7 @@
 #include "app/batch/BatchHeaderBar.hpp"
 
 #include "app/models/ScreenText.hpp"
-#include "app/models/batch/HeaderBarPresenter.hpp"
+#include "app/models/batch/BatchHeaderBarPresenter.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"
@@ -24,7 +24,7 @@ constexpr int summaryReadableWidth = 140;
 // other without its title.
 constexpr int collapsibleSteps = 4;
 
-void showLook(QPushButton* button, const HeaderBarPresenter::ButtonLook& look,
+void showLook(QPushButton* button, const BatchHeaderBarPresenter::ButtonLook& look,
               const QColor& symbolColor) {
     button->setText(look.text);
     button->setEnabled(look.enabled);
@@ -36,13 +36,11 @@ void showLook(QPushButton* button, const HeaderBarPresenter::ButtonLook& look,
     }
 }
 
-QToolButton* symbolButton(const char* name, const char* symbol, const char* tooltip,
-                          QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setToolTip(screenText(tooltip));
-    Symbols::setSymbol(button, symbol, Theme::color(Tint::secondary), buttonSymbolSize);
+QToolButton* queueButton(const char* name, const char* symbol, const QString& tooltip,
+                         QWidget* parent) {
+    QToolButton* button =
+        ScreenParts::symbolButton(name, symbol, Tint::secondary, buttonSymbolSize, parent);
+    button->setToolTip(tooltip);
     return button;
 }
 
@@ -70,44 +68,45 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
     ScreenParts::setTint(summary_, Tint::secondary);
     row->addWidget(summary_);
 
-    rescanButton_ = symbolButton("rescanButton", "arrow.clockwise", "Rescan queued items", this);
+    rescanButton_ = queueButton("rescanButton", "arrow.clockwise",
+                                BatchHeaderBarPresenter::rescanTooltip(), this);
     connect(rescanButton_, &QToolButton::clicked, this, [this] { model_.rescan(); });
     row->addWidget(rescanButton_);
-    clearButton_ = symbolButton("clearQueueButton", "xmark.circle", "Clear queue", this);
+    clearButton_ = queueButton("clearQueueButton", "xmark.circle",
+                               BatchHeaderBarPresenter::clearTooltip(), this);
     connect(clearButton_, &QToolButton::clicked, this, [this] { model_.clearInputs(); });
     row->addWidget(clearButton_);
 
-    dropHint_ = ScreenParts::label(
-        screenText("Drop installers, plugins, or folders anywhere in this window"),
-        TextStyle::callout, Tint::secondary, std::nullopt, this);
+    dropHint_ = ScreenParts::label(BatchHeaderBarPresenter::dropHint(), TextStyle::callout,
+                                   Tint::secondary, std::nullopt, this);
     dropHint_->setWordWrap(true);
     dropHint_->setObjectName("dropHint");
     row->addWidget(dropHint_);
 
     row->addStretch(1);
 
-    skipUpToDate_ = new QCheckBox(screenText("Skip Up-to-Date"), this);
+    skipUpToDate_ = new QCheckBox(BatchHeaderBarPresenter::skipUpToDateTitle(), this);
     skipUpToDate_->setObjectName("skipUpToDateToggle");
     skipUpToDate_->setFont(TextStyles::font(TextStyle::caption));
     connect(skipUpToDate_, &QCheckBox::toggled, this,
             [this](bool on) { model_.setSkipUpToDate(on); });
     row->addWidget(skipUpToDate_);
 
-    skipFlagged_ = new QCheckBox(screenText("Skip Flagged"), this);
+    skipFlagged_ = new QCheckBox(BatchHeaderBarPresenter::skipFlaggedTitle(), this);
     skipFlagged_->setObjectName("skipFlaggedToggle");
     skipFlagged_->setFont(TextStyles::font(TextStyle::caption));
     connect(skipFlagged_, &QCheckBox::toggled, this,
             [this](bool on) { model_.setSkipFlagged(on); });
     row->addWidget(skipFlagged_);
 
-    logButton_ = new CompactButton(screenText("Log"), this);
+    logButton_ = new CompactButton(BatchHeaderBarPresenter::logTitle(), this);
     logButton_->setFont(TextStyles::font(TextStyle::callout));
     logButton_->setObjectName("logButton");
     Symbols::setSymbol(logButton_, "terminal", Theme::color(Tint::primary), buttonSymbolSize);
     connect(logButton_, &QPushButton::clicked, this, [this] { model_.toggleLogDrawer(); });
     row->addWidget(logButton_);
 
-    exportButton_ = new CompactButton(screenText("Export Report"), this);
+    exportButton_ = new CompactButton(BatchHeaderBarPresenter::exportTitle(), this);
     exportButton_->setFont(TextStyles::font(TextStyle::callout));
     exportButton_->setObjectName("exportReportButton");
     Symbols::setSymbol(exportButton_, "square.and.arrow.up", Theme::color(Tint::primary),
@@ -119,7 +118,7 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
     actionButton_->setFont(TextStyles::font(TextStyle::callout));
     actionButton_->setObjectName("actionButton");
     connect(actionButton_, &QPushButton::clicked, this, [this] {
-        using HeaderBarPresenter::ActionKind;
+        using BatchHeaderBarPresenter::ActionKind;
         switch (actionButton_->property("action").value<int>()) {
         case static_cast<int>(ActionKind::stop):
             model_.requestStop();
@@ -140,7 +139,7 @@ BatchHeaderBar::BatchHeaderBar(BatchInstallerViewModel& model, QWidget* parent)
 void BatchHeaderBar::refresh() {
     const bool hasInputs = !model_.selectedInputURLs().empty();
     const bool installing = model_.isInstalling();
-    const auto add = HeaderBarPresenter::addButton(hasInputs, installing);
+    const auto add = BatchHeaderBarPresenter::addButton(hasInputs, installing);
     showLook(addButton_, add, Theme::color(Tint::primary));
     addTitle_ = add.text;
 
@@ -148,10 +147,11 @@ void BatchHeaderBar::refresh() {
     rescanButton_->setVisible(hasInputs);
     clearButton_->setVisible(hasInputs);
     dropHint_->setVisible(!hasInputs);
-    summary_->setOwnToolTip(HeaderBarPresenter::queuedPathsTooltip(model_.selectedInputURLs()));
+    summary_->setOwnToolTip(
+        BatchHeaderBarPresenter::queuedPathsTooltip(model_.selectedInputURLs()));
     summary_->setFullText(verbatim(model_.inputSummaryText()));
     const bool queueEnabled =
-        HeaderBarPresenter::queueButtonsEnabled(model_.isScanning(), installing);
+        BatchHeaderBarPresenter::queueButtonsEnabled(model_.isScanning(), installing);
     rescanButton_->setEnabled(queueEnabled);
     clearButton_->setEnabled(queueEnabled);
 
@@ -161,16 +161,16 @@ void BatchHeaderBar::refresh() {
     const QSignalBlocker blockFlagged(skipFlagged_);
     skipFlagged_->setChecked(model_.skipFlagged());
     skipFlagged_->setEnabled(!installing);
-    skipFlagged_->setVisible(HeaderBarPresenter::showsSkipFlagged(model_.preview().get()));
+    skipFlagged_->setVisible(BatchHeaderBarPresenter::showsSkipFlagged(model_.preview().get()));
 
-    const auto action = HeaderBarPresenter::actionButton({
+    const auto action = BatchHeaderBarPresenter::actionButton({
         .isInstalling = installing,
         .stopRequested = model_.stopRequested(),
         .hasSummary = model_.postInstallSummary().has_value(),
         .installableCount = model_.installablePlans().size(),
         .canInstall = model_.canInstall(),
     });
-    using HeaderBarPresenter::ActionKind;
+    using BatchHeaderBarPresenter::ActionKind;
     // The install button is the prominent one; the stop button is destructive.
     const bool prominent = action.kind == ActionKind::install;
     ScreenParts::setButtonRole(actionButton_, prominent ? ScreenParts::ButtonRole::prominent
@@ -222,8 +222,8 @@ void BatchHeaderBar::showTitles(int collapsed) {
     // The hint's one line, or about half of it on each of two lines.
     const int hintLine = QFontMetrics(dropHint_->font()).horizontalAdvance(dropHint_->text()) + 2;
     dropHint_->setMaximumWidth(collapsed >= 1 ? hintLine / 2 + hintLine / 8 : hintLine);
-    showTitle(exportButton_, screenText("Export Report"), collapsed < 2);
-    showTitle(logButton_, screenText("Log"), collapsed < 3);
+    showTitle(exportButton_, BatchHeaderBarPresenter::exportTitle(), collapsed < 2);
+    showTitle(logButton_, BatchHeaderBarPresenter::logTitle(), collapsed < 3);
     showTitle(addButton_, addTitle_, collapsed < 4);
 }
 
@@ -237,8 +237,8 @@ void BatchHeaderBar::showTitle(QPushButton* button, const QString& title, bool s
 }
 
 void BatchHeaderBar::refreshExport() {
-    exportButton_->setEnabled(HeaderBarPresenter::exportReportEnabled(model_.liveLogLines().empty(),
-                                                                      model_.preview() != nullptr));
+    exportButton_->setEnabled(BatchHeaderBarPresenter::exportReportEnabled(
+        model_.liveLogLines().empty(), model_.preview() != nullptr));
 }
 
 } // namespace bramlet

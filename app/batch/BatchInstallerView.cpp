@@ -8,7 +8,7 @@
 #include "app/batch/LogDrawer.hpp"
 #include "app/batch/PreviewPanel.hpp"
 #include "app/batch/ScanningState.hpp"
-#include "app/models/batch/HeaderBarPresenter.hpp"
+#include "app/models/batch/BatchHeaderBarPresenter.hpp"
 #include "app/ui/RebuildCoalescer.hpp"
 #include "app/ui/ScreenParts.hpp"
 
@@ -171,9 +171,9 @@ void BatchInstallerView::setDropTargeted(bool targeted) {
 
 void BatchInstallerView::refreshDropHighlight() {
     const bool shown =
-        HeaderBarPresenter::showsDropHighlight(isDropTargeted_, model_.isInstalling());
+        BatchHeaderBarPresenter::showsDropHighlight(isDropTargeted_, model_.isInstalling());
     dropHighlight_->setText(
-        HeaderBarPresenter::dropHighlightText(!model_.selectedInputURLs().empty()));
+        BatchHeaderBarPresenter::dropHighlightText(!model_.selectedInputURLs().empty()));
     dropHighlight_->setGeometry(rect());
     dropHighlight_->setVisible(shown);
     if (shown) {
@@ -182,7 +182,8 @@ void BatchInstallerView::refreshDropHighlight() {
 }
 
 void BatchInstallerView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!HeaderBarPresenter::acceptsDrop(model_.isInstalling(), offeredUrls(event->mimeData()))) {
+    if (!BatchHeaderBarPresenter::acceptsDrop(model_.isInstalling(),
+                                              offeredUrls(event->mimeData()))) {
         event->ignore();
         return;
     }
@@ -191,7 +192,8 @@ void BatchInstallerView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void BatchInstallerView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!HeaderBarPresenter::acceptsDrop(model_.isInstalling(), offeredUrls(event->mimeData()))) {
+    if (!BatchHeaderBarPresenter::acceptsDrop(model_.isInstalling(),
+                                              offeredUrls(event->mimeData()))) {
         event->ignore();
         setDropTargeted(false);
         return;
@@ -207,12 +209,12 @@ void BatchInstallerView::dragLeaveEvent(QDragLeaveEvent* event) {
 void BatchInstallerView::dropEvent(QDropEvent* event) {
     setDropTargeted(false);
     const auto offered = offeredUrls(event->mimeData());
-    if (!HeaderBarPresenter::acceptsDrop(model_.isInstalling(), offered)) {
+    if (!BatchHeaderBarPresenter::acceptsDrop(model_.isInstalling(), offered)) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    model_.addInputs(HeaderBarPresenter::droppableFileURLs(offered), false);
+    model_.addInputs(BatchHeaderBarPresenter::droppableFileURLs(offered), false);
 }
 
 void BatchInstallerView::resizeEvent(QResizeEvent* event) {

@@ -1,10 +1,8 @@
 #include "app/batch/EmptyState.hpp"
 
 #include "app/models/ScreenText.hpp"
-#include "app/models/batch/FormatsBarPresenter.hpp"
+#include "app/models/batch/EmptyStatePresenter.hpp"
 #include "app/ui/ScreenParts.hpp"
-#include "app/ui/Symbols.hpp"
-#include "app/ui/Theme.hpp"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,34 +16,27 @@ constexpr double errorFillOpacity = 0.08;
 } // namespace
 
 EmptyState::EmptyState(BatchInstallerViewModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : EmptyStatePanel({.symbol = "shippingbox.and.arrow.backward",
+                       .symbolSize = 44,
+                       .spacing = 16,
+                       .margins = {32, 32, 32, 32}},
+                      parent),
+      model_(model) {
     setObjectName("emptyState");
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(32, 32, 32, 32);
-    stack->setSpacing(16);
-    stack->addStretch(1);
-
-    auto* icon =
-        Symbols::label("shippingbox.and.arrow.backward", Theme::color(Tint::secondary), 44, this);
-    icon->setObjectName("emptyStateSymbol");
-    stack->addWidget(icon, 0, Qt::AlignHCenter);
-
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
-    auto* title = ScreenParts::label(screenText("Drop Plugin Installers or Folders Here"),
-                                     TextStyle::title2, Tint::primary, QFont::DemiBold, this);
+    auto* title = ScreenParts::label(EmptyStatePresenter::title(), TextStyle::title2, Tint::primary,
+                                     QFont::DemiBold, this);
     title->setObjectName("emptyStateTitle");
     titles->addWidget(title, 0, Qt::AlignHCenter);
-    auto* detail = ScreenParts::label(
-        screenText("Drop one or more .pkg, .mpkg, .dmg, .zip files, loose plugins (.component, "
-                   ".vst3, .vst, .aaxplugin, .clap), or whole folders."),
-        TextStyle::callout, Tint::secondary, std::nullopt, this);
+    auto* detail = ScreenParts::label(EmptyStatePresenter::detail(), TextStyle::callout,
+                                      Tint::secondary, std::nullopt, this);
     detail->setObjectName("emptyStateDetail");
     detail->setWordWrap(true);
     detail->setAlignment(Qt::AlignHCenter);
     detail->setFixedWidth(520);
     titles->addWidget(detail, 0, Qt::AlignHCenter);
-    stack->addLayout(titles);
+    addItem(titles);
 
     errorBox_ = new Card(Card::tinted(Tint::red, errorFillOpacity), this);
     errorBox_->setObjectName("scanErrorBox");
@@ -57,20 +48,20 @@ EmptyState::EmptyState(BatchInstallerViewModel& model, QWidget* parent)
     error_->textLabel()->setWordWrap(true);
     error_->textLabel()->setMaximumWidth(560);
     errorRow->addWidget(error_);
-    stack->addWidget(errorBox_, 0, Qt::AlignHCenter);
+    addItem(errorBox_);
 
-    auto* choose = new QPushButton(screenText("Choose Installers or Folder…"), this);
+    auto* choose = new QPushButton(EmptyStatePresenter::chooseTitle(), this);
     choose->setObjectName("chooseInputsButton");
     choose->setFont(TextStyles::font(TextStyle::body));
     choose->setMinimumHeight(30);
     ScreenParts::setButtonRole(choose, ScreenParts::ButtonRole::prominent);
     connect(choose, &QPushButton::clicked, this, [this] { model_.chooseInputs(); });
-    stack->addWidget(choose, 0, Qt::AlignHCenter);
+    addItem(choose);
 
     auto* assurances = new QVBoxLayout;
     assurances->setSpacing(4);
     assurances->setContentsMargins(0, 8, 0, 0);
-    for (const auto& line : FormatsBarPresenter::emptyStateAssurances()) {
+    for (const auto& line : EmptyStatePresenter::assurances()) {
         auto* item = ScreenParts::symbolLabel(line.symbol, line.text, TextStyle::caption,
                                               Tint::secondary, std::nullopt, this);
         item->setObjectName("assurance");
@@ -78,8 +69,7 @@ EmptyState::EmptyState(BatchInstallerViewModel& model, QWidget* parent)
     }
     auto* assuranceBox = new QWidget(this);
     assuranceBox->setLayout(assurances);
-    stack->addWidget(assuranceBox, 0, Qt::AlignHCenter);
-    stack->addStretch(1);
+    addItem(assuranceBox);
     refresh();
 }
 

@@ -3,15 +3,14 @@
 #pragma once
 
 #include "app/models/batch/BatchInstallerViewModel.hpp"
-
-#include <QWidget>
+#include "app/ui/EmptyStatePanel.hpp"
 
 namespace bramlet {
 
 class Card;
 class SymbolTextLabel;
 
-class EmptyState final : public QWidget {
+class EmptyState final : public EmptyStatePanel {
     Q_OBJECT
 public:
     EmptyState(BatchInstallerViewModel& model, QWidget* parent);

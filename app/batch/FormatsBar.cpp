@@ -1,6 +1,5 @@
 #include "app/batch/FormatsBar.hpp"
 
-#include "app/models/ScreenText.hpp"
 #include "app/models/batch/FormatsBarPresenter.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/Theme.hpp"
@@ -25,7 +24,7 @@ FormatsBar::FormatsBar(BatchInstallerViewModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 7, 16, 7);
     row->setSpacing(12);
-    row->addWidget(ScreenParts::label(screenText("Allowed Formats"), TextStyle::caption,
+    row->addWidget(ScreenParts::label(FormatsBarPresenter::heading(), TextStyle::caption,
                                       Tint::secondary, QFont::Medium, this));
 
     for (const auto format : vessik::allPlugInFormats) {
@@ -42,16 +41,16 @@ FormatsBar::FormatsBar(BatchInstallerViewModel& model, QWidget* parent)
 
     selectAll_ = new QToolButton(this);
     selectAll_->setObjectName("selectAllFormatsButton");
-    selectAll_->setText(screenText("Select All"));
+    selectAll_->setText(FormatsBarPresenter::selectAllTitle());
     selectAll_->setAutoRaise(true);
     selectAll_->setFont(TextStyles::font(TextStyle::caption));
     Theme::setForeground(selectAll_, Tint::accent);
     connect(selectAll_, &QToolButton::clicked, this, [this] { model_.selectAllFormats(); });
     row->addWidget(selectAll_);
 
-    noFormats_ =
-        ScreenParts::symbolLabel("exclamationmark.triangle.fill", screenText("No formats selected"),
-                                 TextStyle::caption, Tint::orange, std::nullopt, this);
+    noFormats_ = ScreenParts::symbolLabel("exclamationmark.triangle.fill",
+                                          FormatsBarPresenter::noFormatsWarning(),
+                                          TextStyle::caption, Tint::orange, std::nullopt, this);
     noFormats_->setObjectName("noFormatsWarning");
     // As tall as its line and centred on the row, so the symbol sits beside the text and not
     // above it at the top of the row.

@@ -17,10 +17,10 @@ namespace {
 
 constexpr double logFontPoints = 11;
 
-QToolButton* captionButton(const char* name, const char* text, QWidget* parent) {
+QToolButton* captionButton(const char* name, const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setText(screenText(text));
+    button->setText(text);
     button->setAutoRaise(true);
     button->setFont(TextStyles::font(TextStyle::caption));
     return button;
@@ -41,14 +41,14 @@ LogDrawer::LogDrawer(BatchInstallerViewModel& model, Clipboard& clipboard, QWidg
     bar->setBackgroundRole(QPalette::Window);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 6, 12, 6);
-    row->addWidget(ScreenParts::label(screenText("Live Output Log"), TextStyle::caption,
+    row->addWidget(ScreenParts::label(LogDrawerPresenter::title(), TextStyle::caption,
                                       Tint::secondary, QFont::DemiBold, bar));
     row->addStretch(1);
-    auto* copy = captionButton("copyLogButton", "Copy Log", bar);
+    auto* copy = captionButton("copyLogButton", LogDrawerPresenter::copyTitle(), bar);
     connect(copy, &QToolButton::clicked, this,
             [this] { clipboard_.setText(LogDrawerPresenter::copiedText(model_.liveLogLines())); });
     row->addWidget(copy);
-    auto* hide = captionButton("hideLogButton", "Hide", bar);
+    auto* hide = captionButton("hideLogButton", LogDrawerPresenter::hideTitle(), bar);
     connect(hide, &QToolButton::clicked, this, [this] { model_.hideLogDrawer(); });
     row->addWidget(hide);
     stack->addWidget(bar);

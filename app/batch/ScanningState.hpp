@@ -2,14 +2,11 @@
 #pragma once
 
 #include "app/models/batch/BatchInstallerViewModel.hpp"
-
-#include <QWidget>
+#include "app/ui/ScanningPlaceholder.hpp"
 
 namespace bramlet {
 
-class ElidedLabel;
-
-class ScanningState final : public QWidget {
+class ScanningState final : public ScanningPlaceholder {
     Q_OBJECT
 public:
     ScanningState(BatchInstallerViewModel& model, QWidget* parent);
@@ -18,7 +15,6 @@ public:
 
 private:
     BatchInstallerViewModel& model_;
-    ElidedLabel* logLine_;
 };
 
 } // namespace bramlet

@@ -24,8 +24,8 @@ inline QString verbatim(std::string_view text) {
 // The folder the screens name where replaced and removed system copies go.
 inline constexpr const char* backupsFolder = "/Library/Audio/Plug-In Backups/";
 
-// The text with the spaces inside `path` made unbreakable, so a wrapping line breaks before the
-// path or after it, never leaving a piece of the path alone on a line.
+// The text with `path` kept together (its spaces and hyphens unbreakable), so a wrapping line
+// breaks before the path, after it or at one of its slashes, never inside a folder's name.
 QString withUnbrokenPath(const QString& text, const QString& path);
 
 // A label made of a system symbol (by name) and a text.

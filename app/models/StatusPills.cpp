@@ -78,7 +78,7 @@ PillContent architecturePill(vessik::BinaryArchitecture architecture) {
 }
 
 QString formatPillText(vessik::PlugInFormat format) {
-    return QString::fromUtf8(vessik::textValue(format));
+    return verbatim(vessik::textValue(format));
 }
 
 } // namespace bramlet::StatusPills

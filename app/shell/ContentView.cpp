@@ -103,7 +103,7 @@ QWidget* ContentView::makeSidebar() {
     listPalette.setColor(QPalette::Base, Qt::transparent);
     list_->setPalette(listPalette);
     for (SidebarSection section : allSidebarSections) {
-        const QString symbol = QString::fromUtf8(symbolName(section).data());
+        const QString symbol = verbatim(symbolName(section));
         QIcon icon = Symbols::icon(symbol, Theme::color(Tint::accent), 16);
         // On the selection's highlight the symbol takes the highlighted text's colour.
         icon.addPixmap(
@@ -111,8 +111,8 @@ QWidget* ContentView::makeSidebar() {
             QIcon::Selected);
         auto* item =
             new QListWidgetItem(icon, screenText(std::string(rawText(section)).c_str()), list_);
-        item->setData(sectionRole, QString::fromUtf8(rawText(section).data()));
-        item->setData(symbolRole, QString::fromUtf8(symbolName(section).data()));
+        item->setData(sectionRole, verbatim(rawText(section)));
+        item->setData(symbolRole, verbatim(symbolName(section)));
         item->setFont(TextStyles::font(TextStyle::body));
         item->setSizeHint(QSize(0, 28));
     }

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -230,6 +231,15 @@ ElidedLabel* nameLabel(const QString& text, TextStyle style, Tint tint,
     setTint(result, tint);
     result->setFullText(text);
     return result;
+}
+
+QToolButton* symbolButton(const char* name, const QString& symbol, Tint tint, int size,
+                          QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    Symbols::setSymbol(button, symbol, Theme::color(tint), size);
+    return button;
 }
 
 QFrame* horizontalDivider(QWidget* parent) {

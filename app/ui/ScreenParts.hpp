@@ -19,6 +19,7 @@
 #include <optional>
 
 class QLayout;
+class QToolButton;
 
 namespace bramlet {
 
@@ -139,6 +140,10 @@ SymbolTextLabel* symbolLabel(const QString& symbol, const QString& text, TextSty
 ElidedLabel* nameLabel(const QString& text, TextStyle style, Tint tint = Tint::primary,
                        std::optional<QFont::Weight> weight = std::nullopt,
                        QWidget* parent = nullptr);
+// A borderless button that shows only a symbol (rescan, clear, close); its action's name is
+// the caller's tooltip.
+QToolButton* symbolButton(const char* name, const QString& symbol, Tint tint, int size,
+                          QWidget* parent);
 QFrame* horizontalDivider(QWidget* parent = nullptr);
 // Empties a layout, deleting the widgets and nested layouts it holds.
 void clearLayout(QLayout* layout);

@@ -164,7 +164,7 @@ TEST(UninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
     const auto user = sampleLocation(PlugInFormat::vst3, InstallScope::user,
                                      "/Users/me/Library/Audio/Plug-Ins/VST3/E.vst3");
     const QString systemNote =
-        "System copies in /Library will be moved safely to /Library/Audio/Plug-In\u00A0"
+        "System copies in /Library will be moved safely to /Library/Audio/Plug-\u2060In\u00A0"
         "Backups/ (requires administrator approval).";
     const QString userNote = "User copies in ~/Library will be moved to your Trash.";
     const QString keptNote =

@@ -1,4 +1,4 @@
-#include "app/models/batch/HeaderBarPresenter.hpp"
+#include "app/models/batch/BatchHeaderBarPresenter.hpp"
 
 #include "tests/support/app/QtPrinting.hpp"
 
@@ -8,7 +8,7 @@
 namespace bramlet {
 namespace {
 
-using namespace HeaderBarPresenter;
+using namespace BatchHeaderBarPresenter;
 
 TEST(BatchHeaderBar, TheActionButtonFollowsTheRun) {
     const struct {

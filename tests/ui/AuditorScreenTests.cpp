@@ -425,7 +425,8 @@ TEST_P(UninstallSheetLayout, ListsEveryCopyWholeOneUnderTheOther) {
     EXPECT_THAT(test::cutTexts(*sheet), ::testing::IsEmpty());
     EXPECT_THAT(test::overlappingTexts(*sheet), ::testing::IsEmpty());
     EXPECT_THAT(test::partsOutside(*sheet, *sheet), ::testing::IsEmpty());
-    const auto paths = sheet->findChildren<ElidedLabel*>("sheetPath");
+    const QList<ElidedLabel*> found = sheet->findChildren<ElidedLabel*>("sheetPath");
+    const std::vector<ElidedLabel*> paths(found.begin(), found.end());
     ASSERT_EQ(paths.size(), GetParam());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         // A path that gives way is whole in its tooltip.

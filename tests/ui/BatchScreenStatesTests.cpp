@@ -63,7 +63,7 @@ TEST_F(BatchScreenTest, ScanningShowsTheNewestLineAndHoldsTheQueueButtons) {
     ASSERT_TRUE(model->isScanning());
     EXPECT_EQ(find<QStackedWidget>("mainArea")->currentWidget(), find("scanningState"));
     EXPECT_EQ(textOf("scanningHeadline"), "Inspecting installers and verifying signatures…");
-    EXPECT_EQ(textOf("scanningLogLine"), "Checking signature of Synth.pkg");
+    EXPECT_EQ(textOf("scanningDetail"), "Checking signature of Synth.pkg");
     EXPECT_EQ(textOf("addInputsButton"), "Add More…");
     EXPECT_TRUE(shows("inputSummary"));
     EXPECT_EQ(find("inputSummary")->toolTip(), "/Users/me/Downloads/Synth Bundle.dmg");

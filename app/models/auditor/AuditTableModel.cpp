@@ -1,5 +1,6 @@
 #include "app/models/auditor/AuditTableModel.hpp"
 
+#include "app/models/ScreenText.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 
 #include <QStringList>
@@ -9,10 +10,6 @@ namespace bramlet {
 using vessik::AuditedPlugin;
 
 namespace {
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString displayText(const AuditedPlugin& plugin, AuditColumn column) {
     switch (column) {
@@ -25,12 +22,12 @@ QString displayText(const AuditedPlugin& plugin, AuditColumn column) {
     case AuditColumn::formats: {
         QStringList formats;
         for (vessik::PlugInFormat format : plugin.formats) {
-            formats << fromView(vessik::textValue(format));
+            formats << verbatim(vessik::textValue(format));
         }
         return formats.join(", ");
     }
     case AuditColumn::architecture:
-        return fromView(vessik::textValue(plugin.architecture));
+        return verbatim(vessik::textValue(plugin.architecture));
     case AuditColumn::added:
         return AuditCells::date(plugin.dateAdded);
     case AuditColumn::modified:
@@ -111,7 +108,7 @@ QVariant AuditTableModel::data(const QModelIndex& index, int role) const {
     case formatsRole: {
         QStringList formats;
         for (vessik::PlugInFormat format : plugin->formats) {
-            formats << fromView(vessik::textValue(format));
+            formats << verbatim(vessik::textValue(format));
         }
         return formats;
     }

@@ -45,9 +45,29 @@ QString openManagerTitle(const std::string& managerName) {
     return screenText("Open %1").arg(QString::fromStdString(managerName));
 }
 
+QString checkSignatureTitle() {
+    return screenText("Check Signature");
+}
+
+QString vendorPortalTitle() {
+    return screenText("Vendor Portal");
+}
+
+QString uninstallTitle() {
+    return screenText("Uninstall…");
+}
+
+QString revealTitle() {
+    return screenText("Reveal in Finder");
+}
+
+QString removeTitle() {
+    return screenText("Remove");
+}
+
 QString scope(vessik::InstallScope scope) {
     const std::string_view text = vessik::textValue(scope);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return verbatim(text);
 }
 
 std::optional<QString> copyVersion(const std::optional<std::string>& version) {

@@ -33,6 +33,11 @@ bool showsCheckSignature(vessik::SignatureStatus status);
 std::optional<QString> duplicateLine(const std::optional<std::string>& warning);
 
 QString openManagerTitle(const std::string& managerName); // "Open <name>"
+QString checkSignatureTitle();
+QString vendorPortalTitle();
+QString uninstallTitle(); // "Uninstall…"
+QString revealTitle();    // "Reveal in Finder"
+QString removeTitle();
 
 // A copy's row: its scope, its version ("v1.2") and size when it has them.
 QString scope(vessik::InstallScope scope);

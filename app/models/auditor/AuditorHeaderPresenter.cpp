@@ -6,14 +6,6 @@ namespace bramlet::AuditorHeader {
 
 namespace PluginAuditor = vessik::PluginAuditor;
 
-namespace {
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 QString searchPrompt() {
     return screenText("Search name, vendor, or bundle ID…");
 }
@@ -59,8 +51,8 @@ QString exportMenuTitle() {
 
 QString exportItemTitle(PluginAuditor::ExportFormat format) {
     return screenText("Export as %1 (.%2)")
-        .arg(fromView(PluginAuditor::textValue(format)),
-             fromView(PluginAuditor::fileExtension(format)));
+        .arg(verbatim(PluginAuditor::textValue(format)),
+             verbatim(PluginAuditor::fileExtension(format)));
 }
 
 bool exportEnabled(std::size_t shown) {

@@ -17,7 +17,7 @@ QString title(const AuditFilter& filter) {
     case AuditFilter::Kind::format:
         break;
     }
-    return QString::fromUtf8(filter.id().data(), static_cast<qsizetype>(filter.id().size()));
+    return verbatim(filter.id());
 }
 
 std::optional<std::int64_t> count(const AuditFilter& filter,

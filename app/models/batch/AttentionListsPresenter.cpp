@@ -48,6 +48,10 @@ QString flaggedHeadline(std::size_t flaggedCount) {
     return screenText("Needs Attention (%1)").arg(static_cast<qulonglong>(flaggedCount));
 }
 
+QString uninstallersHeadline() {
+    return screenText("Possible Uninstallers Filtered");
+}
+
 PillContent flaggedBadge(const vessik::FlaggedItem& item) {
     return StatusPills::statusPill(item.isDowngrade ? vessik::PlanStatus::downgrade
                                                     : vessik::PlanStatus::flagged);

@@ -45,6 +45,7 @@ struct TileInputs {
 std::array<Tile, 4> statTiles(const vessik::BatchPreview& preview, const TileInputs& inputs);
 
 QString flaggedHeadline(std::size_t flaggedCount);
+QString uninstallersHeadline(); // "Possible Uninstallers Filtered"
 // "Downgrade" in red for a possible downgrade, else "Flagged" in orange.
 PillContent flaggedBadge(const vessik::FlaggedItem& item);
 

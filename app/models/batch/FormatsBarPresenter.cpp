@@ -2,13 +2,10 @@
 
 #include "app/models/ScreenText.hpp"
 
-#include "Vessik/base/Text.hpp"
-#include "Vessik/base/TextLines.hpp"
-
 namespace bramlet::FormatsBarPresenter {
 
 QString formatTitle(vessik::PlugInFormat format) {
-    return QString::fromUtf8(vessik::textValue(format));
+    return verbatim(vessik::textValue(format));
 }
 
 QString formatTooltip() {
@@ -24,24 +21,16 @@ bool showsNoFormatsWarning(const std::set<vessik::PlugInFormat>& enabled) {
     return enabled.empty();
 }
 
-std::vector<SymbolLabel> emptyStateAssurances() {
-    return {
-        {"checkmark.shield",
-         screenText("Signature & notarization verified before parsing package metadata")},
-        {"slider.horizontal.3",
-         screenText("Automatically keeps formats you already use, flags downgrades & conflicts")},
-        {"doc.badge.gearshape",
-         screenText("Verifies installed plugin versions on disk after each package")},
-    };
+QString heading() {
+    return screenText("Allowed Formats");
 }
 
-std::optional<QString> newestMeaningfulLogLine(const std::vector<std::string>& lines) {
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (!vessik::Text::trimmedWhitespace(*line).empty()) {
-            return verbatim(vessik::TextLines::trimmedHorizontalSpace(*line));
-        }
-    }
-    return std::nullopt;
+QString selectAllTitle() {
+    return screenText("Select All");
+}
+
+QString noFormatsWarning() {
+    return screenText("No formats selected");
 }
 
 } // namespace bramlet::FormatsBarPresenter

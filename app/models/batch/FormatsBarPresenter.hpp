@@ -1,4 +1,5 @@
-// The formats bar, the empty state and the scanning state of the batch screen.
+// The batch screen's formats bar: one toggle per format, "Select All" and the warning when no
+// format is allowed.
 #pragma once
 
 #include "app/models/ScreenText.hpp"
@@ -7,10 +8,7 @@
 
 #include <QString>
 
-#include <optional>
 #include <set>
-#include <string>
-#include <vector>
 
 namespace bramlet::FormatsBarPresenter {
 
@@ -22,11 +20,8 @@ bool showsSelectAll(const std::set<vessik::PlugInFormat>& enabled);
 // "No formats selected" while none is.
 bool showsNoFormatsWarning(const std::set<vessik::PlugInFormat>& enabled);
 
-// The three lines on what the installer does, under the empty state's button.
-std::vector<SymbolLabel> emptyStateAssurances();
-
-// The scanning state's line: the newest log line that is not blank, without the spaces and
-// tabs at its ends; absent when every line is blank.
-std::optional<QString> newestMeaningfulLogLine(const std::vector<std::string>& lines);
+QString heading(); // "Allowed Formats"
+QString selectAllTitle();
+QString noFormatsWarning(); // "No formats selected"
 
 } // namespace bramlet::FormatsBarPresenter

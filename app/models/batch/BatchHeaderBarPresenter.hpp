@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace bramlet::HeaderBarPresenter {
+namespace bramlet::BatchHeaderBarPresenter {
 
 struct ButtonLook {
     QString text;
@@ -21,6 +21,15 @@ struct ButtonLook {
 
     friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
 };
+
+// The bar's fixed texts.
+QString dropHint(); // "Drop installers, plugins, or folders anywhere in this window"
+QString rescanTooltip();
+QString clearTooltip();
+QString skipUpToDateTitle();
+QString skipFlaggedTitle();
+QString logTitle();
+QString exportTitle();
 
 // "Add Installers…" with an empty queue, "Add More…" after the first item.
 ButtonLook addButton(bool hasInputs, bool isInstalling);
@@ -61,4 +70,4 @@ std::vector<QUrl> droppableFileURLs(const std::vector<QUrl>& offered);
 // A drop is taken when no run is on and it offers at least one local file.
 bool acceptsDrop(bool isInstalling, const std::vector<QUrl>& offered);
 
-} // namespace bramlet::HeaderBarPresenter
+} // namespace bramlet::BatchHeaderBarPresenter

@@ -1,10 +1,38 @@
-#include "app/models/batch/HeaderBarPresenter.hpp"
+#include "app/models/batch/BatchHeaderBarPresenter.hpp"
 
 #include "app/models/ScreenText.hpp"
 
 #include <QStringList>
 
-namespace bramlet::HeaderBarPresenter {
+namespace bramlet::BatchHeaderBarPresenter {
+
+QString dropHint() {
+    return screenText("Drop installers, plugins, or folders anywhere in this window");
+}
+
+QString rescanTooltip() {
+    return screenText("Rescan queued items");
+}
+
+QString clearTooltip() {
+    return screenText("Clear queue");
+}
+
+QString skipUpToDateTitle() {
+    return screenText("Skip Up-to-Date");
+}
+
+QString skipFlaggedTitle() {
+    return screenText("Skip Flagged");
+}
+
+QString logTitle() {
+    return screenText("Log");
+}
+
+QString exportTitle() {
+    return screenText("Export Report");
+}
 
 ButtonLook addButton(bool hasInputs, bool isInstalling) {
     return {hasInputs ? screenText("Add More…") : screenText("Add Installers…"),
@@ -69,4 +97,4 @@ bool acceptsDrop(bool isInstalling, const std::vector<QUrl>& offered) {
     return !isInstalling && !droppableFileURLs(offered).empty();
 }
 
-} // namespace bramlet::HeaderBarPresenter
+} // namespace bramlet::BatchHeaderBarPresenter
