@@ -128,6 +128,45 @@ TEST_F(BatchRunScreenTest, ReturnStartsTheRunAndTheScreenFollowsIt) {
     shot("batch-stopping");
 }
 
+TEST_F(BatchScreenTest, TheSheetForOnePackage) {
+    scanTo(cleanPreview(1));
+    click("actionButton");
+    ASSERT_TRUE(sheet()->isVisible());
+    EXPECT_EQ(sheet()->findChild<QLabel*>("sheetTitle")->text(), "Ready to Install 1 Package");
+    saveScreenshot(*sheet(), "batch-confirmation-sheet-one-package");
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(model->showInstallConfirmation());
+}
+
+TEST_F(BatchScreenTest, APlanLeftOutOfTheRunShowsSkippedWhileItRuns) {
+    auto preview = cleanPreview(1);
+    preview.plans.push_back(upToDatePlan("Reverb"));
+    scanTo(preview);
+    confirm();
+    event(planStarted(model->preview()->plans[0], 1));
+    const auto rows = findAll<PlanRowWidget>("planRow");
+    ASSERT_EQ(rows.size(), 2u);
+    auto* skipped = rows[1]->findChild<PillBadge*>("planBadge");
+    EXPECT_EQ(skipped->text(), "Skipped");
+    EXPECT_EQ(symbolOf(skipped), "forward.fill");
+    // Every row is at full opacity while a run is on.
+    EXPECT_DOUBLE_EQ(rows[1]->property("opacity").toDouble(), 1.0);
+    shot("batch-installing-skipped-plan");
+}
+
+TEST_F(BatchRunScreenTest, ADismissedPromptEndsTheRunWithNothingInstalled) {
+    coordinator->failure = "Administrator prompt canceled. Nothing in /Library was changed.";
+    runToEnd({{.kind = Kind::log, .message = "Preparing installers\u2026"}}, 0);
+    ASSERT_TRUE(shows("runSummary"));
+    EXPECT_EQ(textOf("runSummaryHeadline"), "Incomplete \u2014 0/2 packages completed");
+    EXPECT_EQ(textOf("runSummaryError"),
+              "Administrator prompt canceled. Nothing in /Library was changed.");
+    EXPECT_FALSE(shows("restartNote"));
+    EXPECT_EQ(textOf("actionButton"), "Rescan");
+    shot("batch-summary-prompt-dismissed");
+}
+
 TEST_F(BatchRunScreenTest, ACompleteRunIsGreenAndOffersARescan) {
     runToEnd({{.kind = Kind::batchStarted, .message = "Batch started (2 plans)"},
               planStarted(first, 1),

@@ -9,6 +9,7 @@
 #include "tests/ui/BatchScreenSamples.hpp"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -231,6 +232,31 @@ TEST_F(BatchScreenTest, APreviewThatNeedsAttention) {
     EXPECT_EQ(textOf("installQueueHeadline"), "Install Queue (3 of 3 selected)");
     EXPECT_EQ(textOf("actionButton"), "Install (3)");
     EXPECT_EQ(badge(findAll<PlanRowWidget>("planRow")[2])->text(), "Up to Date");
+    EXPECT_EQ(symbolOf(badge(findAll<PlanRowWidget>("planRow")[2])), "checkmark");
+    EXPECT_DOUBLE_EQ(findAll<PlanRowWidget>("planRow")[2]->property("opacity").toDouble(), 1.0);
+    shot("batch-preview-up-to-date-included");
+}
+
+TEST_F(BatchScreenTest, TheReadyTileNamesWhatItSkips) {
+    auto preview = cleanPreview(1);
+    preview.plans.push_back(upToDatePlan("Reverb"));
+    preview.plans.push_back(upToDatePlan("Delay"));
+    preview.plans.push_back(deselectedPlan("Chorus"));
+    scanTo(preview);
+    EXPECT_EQ(find("readyToInstallTile")->findChild<QLabel*>("tileValue")->text(), "1");
+    EXPECT_EQ(find("readyToInstallTile")->findChild<QLabel*>("tileCaption")->text(),
+              "2 up-to-date, 1 unchecked format skipped");
+    EXPECT_EQ(textOf("installQueueHeadline"), "Install Queue (1 of 4 selected)");
+    shot("batch-preview-skip-summary");
+}
+
+TEST_F(BatchScreenTest, TheLogDrawerOpensEmptyBeforeAnythingIsLogged) {
+    ASSERT_TRUE(model->liveLogLines().empty());
+    click("logButton");
+    EXPECT_TRUE(shows("logDrawer"));
+    EXPECT_TRUE(find<QPlainTextEdit>("logText")->toPlainText().isEmpty());
+    EXPECT_FALSE(enabled("exportReportButton"));
+    shot("batch-log-drawer-empty");
 }
 
 TEST_F(BatchScreenTest, AllowingAnUninstallerRescansAndRemovingTheAllowDoesToo) {
