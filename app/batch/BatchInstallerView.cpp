@@ -14,6 +14,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -22,6 +23,8 @@
 namespace bramlet {
 
 namespace {
+
+constexpr double underDropHighlightOpacity = 0.1;
 
 std::vector<QUrl> offeredUrls(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) {
@@ -178,6 +181,15 @@ void BatchInstallerView::refreshDropHighlight() {
     dropHighlight_->setVisible(shown);
     if (shown) {
         dropHighlight_->raise();
+    }
+    // The main area steps back behind the highlight, so the texts under its capsule do not peek
+    // out at its sides.
+    if (shown && main_->graphicsEffect() == nullptr) {
+        auto* veil = new QGraphicsOpacityEffect(main_);
+        veil->setOpacity(underDropHighlightOpacity);
+        main_->setGraphicsEffect(veil);
+    } else if (!shown && main_->graphicsEffect() != nullptr) {
+        main_->setGraphicsEffect(nullptr); // deletes the effect
     }
 }
 

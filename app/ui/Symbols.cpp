@@ -170,11 +170,15 @@ Path circleShape() {
     return ellipse(0.5, 0.5, 0.43);
 }
 
+// Flat sides that nearly touch the box and corners cut off: at a badge's size a smaller one
+// reads as a circle.
 Path octagonShape() {
+    constexpr qreal apothem = 0.47;
+    const qreal radius = apothem / std::cos(22.5 * M_PI / 180);
     Path path;
     for (int i = 0; i < 8; ++i) {
         const qreal a = (22.5 + 45 * i) * M_PI / 180;
-        const QPointF point(0.5 + 0.44 * std::cos(a), 0.5 + 0.44 * std::sin(a));
+        const QPointF point(0.5 + radius * std::cos(a), 0.5 + radius * std::sin(a));
         i == 0 ? path.moveTo(point) : path.lineTo(point);
     }
     path.closeSubpath();

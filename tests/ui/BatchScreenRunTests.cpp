@@ -327,10 +327,13 @@ TEST_F(BatchDropTest, FileURLsAreTakenAndShowTheHighlightWhileTheyHover) {
     EXPECT_TRUE(view->isDropTargeted());
     EXPECT_TRUE(shows("dropHighlight"));
     EXPECT_EQ(textOf("dropHighlightText"), "Drop Installers or Folders to Scan");
+    // The empty state's title steps back behind the capsule instead of peeking out at its sides.
+    EXPECT_NE(find("mainArea")->graphicsEffect(), nullptr);
     shot("batch-drop-highlight");
 
     ASSERT_TRUE(drops());
     EXPECT_FALSE(shows("dropHighlight"));
+    EXPECT_EQ(find("mainArea")->graphicsEffect(), nullptr);
     EXPECT_EQ(model->selectedInputURLs(),
               (std::vector<QUrl>{fileUrl("/Users/me/Downloads/Synth Bundle.dmg"),
                                  fileUrl("/Users/me/Downloads/Drum Machine.component")}));
