@@ -1,8 +1,9 @@
 // The ZIP directory check of an archive of 1,000,000 entries (one link among them, which turns
 // on the test for entries below a link): ArchiveScanner.inspectZip in a process of its own
 // against `/usr/bin/zipinfo -1`, which reads the same directory and lists each name (to
-// /dev/null). Both whole processes, in turn. Prints wall seconds and peak memory, ours / peer
-// (goals: time at most 0.5, memory at most 2).
+// /dev/null). The work differs: ours checks every entry (names, links, the bytes each entry's
+// local header and data take), the peer only lists the names. Both whole processes, in turn.
+// Prints wall seconds and peak memory, ours / peer (goals: time at most 0.12, memory at most 2).
 #include "bench/Timing.hpp"
 
 #include "Vessik/archive/ZipArchive.hpp"
@@ -58,11 +59,11 @@ int main(int argc, char** argv) {
         [&] {
             return runProcess({"/usr/bin/zipinfo", "-1", path.string()});
         });
-    std::printf("ZIP directory of %d entries, whole processes, %d rounds in turn (peer: zipinfo "
-                "-1)\n",
+    std::printf("ZIP directory of %d entries, whole processes, %d rounds in turn (ours: check, "
+                "peer: list, zipinfo -1; check against list)\n",
                 entryCount, rounds);
     printRatio("wall", figures(runs, [](const ProcessRun& run) { return run.wallSeconds; }), "s",
-               "<= 0.5");
+               "<= 0.12");
     printRatio("peak memory", figures(runs, [](const ProcessRun& run) { return run.peakMiB; }),
                "MiB", "<= 2");
     return 0;

@@ -307,7 +307,7 @@ std::vector<Candidate> expandArchive(const fs::path& candidate, ArchiveSession& 
     }
     std::vector<fs::path> roots;
     if (extension == ".zip") {
-        roots.push_back(extractZip(candidate, session));
+        roots.push_back(extractZip(candidate, session, context.zipBudget));
     } else if (extension == ".dmg") {
         roots = mountDiskImage(candidate, session);
     } else {

@@ -11,6 +11,7 @@
 // of a depth-first walk over sorted listings.
 #pragma once
 
+#include "Vessik/archive/ZipArchive.hpp"
 #include "Vessik/model/InstallPlan.hpp"
 
 #include <filesystem>
@@ -37,6 +38,7 @@ struct ScanContext {
     std::vector<SkippedUninstaller> skippedUninstallers; // in the order found
     std::vector<std::string> unhandled; // short notes on items not used, in the order found
     Log log;
+    ZipBudget zipBudget; // what the input's ZIP archives may still hold, all layers together
 };
 
 struct Candidate {

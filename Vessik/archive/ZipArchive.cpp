@@ -121,42 +121,35 @@ bool hasParentComponent(std::string_view name) {
     return found;
 }
 
-// The components joined with "/": the entry's path as the checks below compare it.
-std::string joinedPath(std::string_view name) {
-    std::string joined;
-    forEachComponent(name, [&](std::string_view piece) {
-        if (!joined.empty()) {
-            joined += '/';
-        }
-        joined += piece;
-    });
-    return joined;
-}
-
 // A control byte counts too: the extractor opens names by their C strings, so "..\0" is "..".
+// Only a name holding two dots in a row can have a ".." component.
 bool isUnsafeName(std::string_view name) {
-    return beginsAbsolute(name) || hasParentComponent(name) || PathText::hasControlByte(name);
+    return beginsAbsolute(name) || PathText::hasControlByte(name) ||
+           (name.find("..") != std::string_view::npos && hasParentComponent(name));
 }
 
 // The lower-cased paths of the link entries, as a tree of components, so that testing every
 // ancestor of a path costs one step per component instead of one lookup per prefix.
 //
-// A path and its ancestors are lower-cased as one text and then cut at "/": lower-casing is
-// context-free at "/" ("/" is neither cased nor case-ignorable), so every piece equals the
-// lower-cased ancestor the rule asks for.
+// Each piece of a path is lower-cased on its own: lower-casing is context-free at "/" ("/" is
+// neither cased nor case-ignorable) and decoding is too (a "/" is never part of a multi-byte
+// sequence), so every piece equals the piece of the lower-cased, decoded path the rule asks for.
+// Names are almost always ASCII, which is compared in place; only other names are copied.
 class LinkTree {
 public:
     bool empty() const { return links_ == 0; }
 
-    void add(std::string_view lowercasedPath) {
+    void add(std::string_view name) {
         std::size_t node = 0;
-        forEachComponent(lowercasedPath, [&](std::string_view piece) {
-            auto [it, inserted] =
-                nodes_[node].children.try_emplace(std::string(piece), nodes_.size());
-            node = it->second;
-            if (inserted) {
-                nodes_.emplace_back(); // after the last use of `it`: this may move the maps
+        forEachComponent(name, [&](std::string_view piece) {
+            const std::string& key = lowercasedPiece(piece);
+            std::size_t child = nodes_[node].find(key);
+            if (child == 0) {
+                child = nodes_.size();
+                nodes_[node].insert(key, child);
+                nodes_.emplace_back(); // after the last use of nodes_[node]: this may move it
             }
+            node = child;
         });
         if (node != 0 && !nodes_[node].isLink) {
             nodes_[node].isLink = true;
@@ -164,22 +157,24 @@ public:
         }
     }
 
-    // Whether a proper ancestor of the path (never the path itself) is a link. A piece is
-    // looked up only once the next one is seen, so the last piece never is.
-    bool hasLinkAncestor(std::string_view lowercasedPath) const {
+    // Whether a proper ancestor of the entry's path (never the path itself) is a link. A piece
+    // is looked up only once the next one is seen, so the last piece never is; the walk stops
+    // at the first piece that leads out of the tree, as most names do at their first or second.
+    bool hasLinkAncestor(std::string_view name) {
         std::size_t node = 0;
         std::optional<std::string_view> pending;
+        bool decided = false;
         bool found = false;
-        bool lost = false;
-        forEachComponent(lowercasedPath, [&](std::string_view piece) {
-            if (pending && !found && !lost) {
-                const auto& children = nodes_[node].children;
-                const auto it = children.find(*pending);
-                if (it == children.end()) {
-                    lost = true;
+        forEachComponent(name, [&](std::string_view piece) {
+            if (pending && !decided) {
+                const std::size_t child =
+                    nodes_[node].find(isAscii(*pending) ? *pending : lowercasedPiece(*pending));
+                if (child == 0) {
+                    decided = true;
                 } else {
-                    node = it->second;
+                    node = child;
                     found = nodes_[node].isLink;
+                    decided = found;
                 }
             }
             pending = piece;
@@ -188,19 +183,77 @@ public:
     }
 
 private:
+    // Keys are stored lower-cased; an ASCII piece is looked up as it stands, its letters folded
+    // by the hash and the comparison instead of in a copy.
+    static char folded(char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     struct PieceHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view piece) const {
-            return std::hash<std::string_view>{}(piece);
+            std::size_t hash = 14695981039346656037ull; // FNV-1a
+            for (const char c : piece) {
+                hash = (hash ^ static_cast<unsigned char>(folded(c))) * 1099511628211ull;
+            }
+            return hash;
         }
     };
-    struct Node {
-        bool isLink = false;
-        std::unordered_map<std::string, std::size_t, PieceHash, std::equal_to<>> children;
+    struct PieceEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view stored, std::string_view piece) const {
+            return stored.size() == piece.size() &&
+                   std::equal(stored.begin(), stored.end(), piece.begin(),
+                              [](char a, char b) { return folded(a) == folded(b); });
+        }
     };
+    // A few children are compared one by one; an index is made once there are more.
+    struct Node {
+        static constexpr std::size_t indexedFrom = 8;
+
+        bool isLink = false;
+        std::vector<std::pair<std::string, std::size_t>> children;
+        std::unordered_map<std::string, std::size_t, PieceHash, PieceEqual> index;
+
+        // The child of that (lower-cased, or ASCII) piece; 0 when there is none.
+        std::size_t find(std::string_view piece) const {
+            if (children.size() < indexedFrom) {
+                for (const auto& [key, child] : children) {
+                    if (PieceEqual{}(key, piece)) {
+                        return child;
+                    }
+                }
+                return 0;
+            }
+            const auto it = index.find(piece);
+            return it == index.end() ? 0 : it->second;
+        }
+
+        void insert(std::string key, std::size_t child) {
+            children.emplace_back(std::move(key), child);
+            if (children.size() == indexedFrom) {
+                for (const auto& [k, c] : children) {
+                    index.emplace(k, c);
+                }
+            } else if (children.size() > indexedFrom) {
+                index.emplace(children.back().first, child);
+            }
+        }
+    };
+
+    static bool isAscii(std::string_view piece) {
+        return std::all_of(piece.begin(), piece.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    // The piece decoded and lower-cased, valid until the next call.
+    const std::string& lowercasedPiece(std::string_view piece) {
+        piece_ = Text::lowercased(Text::decodeLossy(piece));
+        return piece_;
+    }
 
     std::vector<Node> nodes_ = std::vector<Node>(1); // node 0 is the archive's root
     std::size_t links_ = 0;
+    std::string piece_;
 };
 
 struct Directory {
@@ -382,8 +435,121 @@ private:
     std::uint64_t consumed_ = 0; // directory bytes before the current header
 };
 
+// The bytes of the file that each entry's local header and data take, which must lie apart from
+// every other entry's and from the central directory: the extractor reads each entry from its
+// own local header on, so a directory naming one stored entry many times (or an entry inside
+// another's data) would have it written out again and again, each nested layer multiplying the
+// one above.
+//
+// Entries almost always come in the order of their data, and then each needs comparing only
+// with the one before it; only a directory out of that order is walked again and its spans
+// sorted. Local headers are read through a window of the file, so that a directory of small
+// entries costs a few large reads rather than one per entry.
+class EntrySpans {
+public:
+    EntrySpans(int fd, std::uint64_t fileSize, const Directory& place)
+        : fd_(fd), fileSize_(fileSize), place_(place) {}
+
+    // Checks the entry's span against the one before it, while the entries keep their order.
+    void add(std::uint64_t localHeaderOffset, std::uint64_t compressedSize) {
+        if (!ordered_) {
+            return;
+        }
+        if (localHeaderOffset < lastEnd_) {
+            ordered_ = false; // overlapping or only out of order: the caller sorts
+            return;
+        }
+        lastEnd_ = spanOf(localHeaderOffset, compressedSize).end;
+    }
+
+    // Whether the entries came in the order of their data, and so were checked already.
+    bool checkedInOrder() const { return ordered_; }
+
+    // Checks the entries of a directory out of order, each given as (local header offset,
+    // compressed size), in the order of their data.
+    void requireApart(std::vector<std::pair<std::uint64_t, std::uint64_t>>& entries) {
+        std::sort(entries.begin(), entries.end());
+        std::uint64_t end = 0;
+        for (const auto& [offset, size] : entries) {
+            if (offset < end) {
+                throw PluginProblem(damagedDirectory);
+            }
+            end = spanOf(offset, size).end;
+        }
+    }
+
+private:
+    static constexpr std::uint64_t windowSize = 64 * 1024;
+
+    struct Span {
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+    };
+
+    // The entry's span; throws when its local header is unreadable or its data leaves the file
+    // or reaches into the central directory.
+    Span spanOf(std::uint64_t localHeaderOffset, std::uint64_t compressedSize) {
+        if (localHeaderOffset >= fileSize_) {
+            throw PluginProblem(damagedDirectory);
+        }
+        const std::string_view header = localHeader(localHeaderOffset);
+        if (header.size() < localHeaderSize || littleEndian32(header, 0) != localSignature) {
+            throw PluginProblem(damagedDirectory);
+        }
+        const std::uint64_t dataOffset = localHeaderOffset + localHeaderSize +
+                                         littleEndian16(header, 26) + littleEndian16(header, 28);
+        if (dataOffset > fileSize_ || compressedSize > fileSize_ - dataOffset) {
+            throw PluginProblem(damagedDirectory);
+        }
+        const Span span{localHeaderOffset, dataOffset + compressedSize};
+        if (span.end > place_.offset && span.start < place_.offset + place_.size) {
+            throw PluginProblem(damagedDirectory);
+        }
+        return span;
+    }
+
+    // The local header at `offset` with its fixed part whole, unless the file ends first. A
+    // header close after the last window read starts a window; one far beyond it (after the data
+    // of a large entry) is read alone.
+    std::string_view localHeader(std::uint64_t offset) {
+        const std::uint64_t windowEnd = windowStart_ + window_.size();
+        if (offset < windowStart_ || offset + localHeaderSize > windowEnd) {
+            const bool near = offset >= windowEnd && offset - windowEnd < windowSize;
+            window_ = readAt(fd_, offset, near ? windowSize : localHeaderSize);
+            windowStart_ = offset;
+        }
+        return std::string_view(window_).substr(offset - windowStart_);
+    }
+
+    int fd_;
+    std::uint64_t fileSize_;
+    Directory place_;
+    std::string window_;
+    std::uint64_t windowStart_ = 0;
+    std::uint64_t lastEnd_ = 0;
+    bool ordered_ = true;
+};
+
 std::string_view nameOf(std::string_view header) {
     return header.substr(centralHeaderSize, littleEndian16(header, 28));
+}
+
+CentralEntry centralEntry(std::string_view header) {
+    CentralEntry entry;
+    entry.flags = littleEndian16(header, 8);
+    entry.method = littleEndian16(header, 10);
+    entry.compressedSize = littleEndian32(header, 20);
+    entry.uncompressedSize = littleEndian32(header, 24);
+    entry.externalAttributes = littleEndian32(header, 38);
+    entry.localHeaderOffset = littleEndian32(header, 42);
+    const std::size_t extraLength = littleEndian16(header, 30);
+    if (extraLength > 0 &&
+        (entry.compressedSize == needsZip64 || entry.uncompressedSize == needsZip64 ||
+         entry.localHeaderOffset == needsZip64)) {
+        readZip64Extra(entry,
+                       header.substr(centralHeaderSize + littleEndian16(header, 28), extraLength));
+    }
+    return entry;
 }
 
 } // namespace
@@ -422,7 +588,7 @@ std::string readZipLinkTarget(const FileDescriptor& file, std::uint64_t localHea
     return Text::decodeLossy(stored);
 }
 
-std::int64_t inspectZip(const fs::path& zip) {
+ZipContents inspectZipContents(const fs::path& zip) {
     const FileDescriptor file = openArchive(zip);
     const off_t end = ::lseek(file.get(), 0, SEEK_END);
     if (end < 0) {
@@ -438,25 +604,13 @@ std::int64_t inspectZip(const fs::path& zip) {
         throw PluginProblem(damagedDirectory);
     }
 
-    std::int64_t total = 0;
+    ZipContents contents;
     LinkTree links;
+    EntrySpans spans(file.get(), fileSize, place);
     DirectoryWalk walk(file.get(), place);
     while (const std::optional<std::string_view> header = walk.next()) {
-        const std::string_view h = *header;
-        CentralEntry entry;
-        entry.flags = littleEndian16(h, 8);
-        entry.method = littleEndian16(h, 10);
-        entry.compressedSize = littleEndian32(h, 20);
-        entry.uncompressedSize = littleEndian32(h, 24);
-        entry.externalAttributes = littleEndian32(h, 38);
-        entry.localHeaderOffset = littleEndian32(h, 42);
-        const std::string_view name = nameOf(h);
-        const std::size_t extraLength = littleEndian16(h, 30);
-        if (extraLength > 0 &&
-            (entry.compressedSize == needsZip64 || entry.uncompressedSize == needsZip64 ||
-             entry.localHeaderOffset == needsZip64)) {
-            readZip64Extra(entry, h.substr(centralHeaderSize + name.size(), extraLength));
-        }
+        const CentralEntry entry = centralEntry(*header);
+        const std::string_view name = nameOf(*header);
         // Checked as stored: decoding replaces only bytes outside ASCII, and every byte these
         // checks look for is ASCII.
         if (isUnsafeName(name)) {
@@ -471,27 +625,41 @@ std::int64_t inspectZip(const fs::path& zip) {
             if (isUnsafeName(target)) {
                 throw PluginProblem(linkElsewhere);
             }
-            links.add(Text::lowercased(joinedPath(Text::decodeLossy(name))));
+            links.add(name);
         }
-        if (entry.uncompressedSize > largestSigned - static_cast<std::uint64_t>(total)) {
+        spans.add(entry.localHeaderOffset, entry.compressedSize);
+        if (entry.uncompressedSize > largestSigned - static_cast<std::uint64_t>(contents.bytes)) {
             throw PluginProblem("ZIP uncompressed size overflow. Inspect manually.");
         }
-        total += static_cast<std::int64_t>(entry.uncompressedSize);
+        contents.bytes += static_cast<std::int64_t>(entry.uncompressedSize);
+        ++contents.entries;
     }
 
-    // The ancestor test needs every entry's path, but only when the archive holds a link: only
-    // then is the directory walked a second time.
+    // Only a directory out of the order of its data, or one holding a link, is walked again.
+    if (!spans.checkedInOrder()) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> all;
+        all.reserve(contents.entries);
+        DirectoryWalk again(file.get(), place);
+        while (const std::optional<std::string_view> header = again.next()) {
+            const CentralEntry entry = centralEntry(*header);
+            all.emplace_back(entry.localHeaderOffset, entry.compressedSize);
+        }
+        spans.requireApart(all);
+    }
     if (!links.empty()) {
         DirectoryWalk again(file.get(), place);
         while (const std::optional<std::string_view> header = again.next()) {
             const std::string_view name = nameOf(*header);
-            if (name.find('/') != std::string_view::npos &&
-                links.hasLinkAncestor(Text::lowercased(joinedPath(Text::decodeLossy(name))))) {
+            if (name.find('/') != std::string_view::npos && links.hasLinkAncestor(name)) {
                 throw PluginProblem("ZIP stores files through a link. Inspect manually.");
             }
         }
     }
-    return total;
+    return contents;
+}
+
+std::int64_t inspectZip(const fs::path& zip) {
+    return inspectZipContents(zip).bytes;
 }
 
 } // namespace vessik::ArchiveScanner

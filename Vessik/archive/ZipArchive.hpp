@@ -21,14 +21,42 @@ class FileDescriptor;
 
 namespace ArchiveScanner {
 
-// Checks the archive as described above and returns the total uncompressed size of its entries
-// (folders, links and files alike). Never reads or inflates the contents of ordinary entries.
+// What an inspected archive holds: its entries (folders, links and files alike) and their total
+// uncompressed size.
+struct ZipContents {
+    std::uint64_t entries = 0;
+    std::int64_t bytes = 0;
+};
+
+// Checks the archive as described above, and also that no two entries share bytes of the file
+// (nor an entry the central directory's). Never reads or inflates the contents of ordinary
+// entries.
+ZipContents inspectZipContents(const std::filesystem::path& zip);
+// The total uncompressed size of an inspected archive's entries.
 std::int64_t inspectZip(const std::filesystem::path& zip);
 
-// Inspects the archive, makes a "plugin-zip-" folder in the session, checks the free space and
-// has "/usr/bin/ditto -x -k <zip> <folder>" extract into it (900 s). Returns the folder; it stays
-// registered with the session whatever fails after it was made.
-std::filesystem::path extractZip(const std::filesystem::path& zip, ArchiveSession& session);
+// What the ZIP archives of one input may still hold in all their layers together, each layer
+// charged before it is extracted: each layer multiplies what the one above holds.
+class ZipBudget {
+public:
+    ZipBudget();
+    ZipBudget(std::uint64_t entries, std::int64_t bytes) : entries_(entries), bytes_(bytes) {}
+
+    // Takes the archive's entries and bytes from what is left, or throws PluginProblem when
+    // either would run out.
+    void charge(const ZipContents& contents);
+
+private:
+    std::uint64_t entries_;
+    std::int64_t bytes_;
+};
+
+// Inspects the archive, makes a "plugin-zip-" folder in the session, checks the free space,
+// charges the archive to the budget and has "/usr/bin/ditto -x -k <zip> <folder>" extract into
+// it (900 s).
+// Returns the folder; it stays registered with the session whatever fails after it was made.
+std::filesystem::path extractZip(const std::filesystem::path& zip, ArchiveSession& session,
+                                 ZipBudget& budget);
 
 // The target of a link entry: its local header at `localHeaderOffset`, then at most 4096 stored
 // bytes, stored (method 0) or raw-deflated (method 8, at most 2048 bytes inflated).

@@ -9,6 +9,7 @@
 #include "Vessik/base/ToolPaths.hpp"
 
 #include <limits>
+#include <string>
 
 namespace vessik::ArchiveScanner {
 namespace fs = std::filesystem;
@@ -30,10 +31,29 @@ void requireSpaceForZip(std::int64_t expandedBytes, std::int64_t freeBytes) {
     }
 }
 
-fs::path extractZip(const fs::path& zip, ArchiveSession& session) {
-    const std::int64_t expanded = inspectZip(zip);
+ZipBudget::ZipBudget()
+    : ZipBudget(PluginConstants::archiveEntryLimit, PluginConstants::archiveExpandedBytesLimit) {}
+
+void ZipBudget::charge(const ZipContents& contents) {
+    if (contents.entries > entries_) {
+        throw PluginProblem("The archives of this input hold more than " +
+                            std::to_string(PluginConstants::archiveEntryLimit) +
+                            " entries in all. Extract manually.");
+    }
+    if (contents.bytes > bytes_) {
+        throw PluginProblem("The archives of this input expand to more than " +
+                            formatGigabytes(PluginConstants::archiveExpandedBytesLimit) +
+                            " in all. Extract manually.");
+    }
+    entries_ -= contents.entries;
+    bytes_ -= contents.bytes;
+}
+
+fs::path extractZip(const fs::path& zip, ArchiveSession& session, ZipBudget& budget) {
+    const ZipContents contents = inspectZipContents(zip);
     const fs::path folder = session.makeTemporaryDirectory("plugin-zip-");
-    requireSpaceForZip(expanded, Platform::availableCapacity(folder));
+    requireSpaceForZip(contents.bytes, Platform::availableCapacity(folder));
+    budget.charge(contents);
     Subprocess::runChecked(PluginConstants::toolPath(PluginConstants::dittoPath),
                            {"-x", "-k", zip.string(), folder.string()}, extractTimeoutSeconds);
     return folder;

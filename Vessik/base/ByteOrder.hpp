@@ -13,10 +13,15 @@ namespace vessik::ByteOrder {
 
 namespace detail {
 
+// Out of line, so that the reads themselves stay small enough to be inlined.
+[[noreturn]] inline void readPastEnd() {
+    throw std::out_of_range("read past the end of the bytes");
+}
+
 template <typename Unsigned> Unsigned read(std::string_view bytes, std::size_t offset, bool big) {
     constexpr std::size_t width = sizeof(Unsigned);
-    if (offset > bytes.size() || bytes.size() - offset < width) {
-        throw std::out_of_range("read past the end of the bytes");
+    if (offset > bytes.size() || bytes.size() - offset < width) [[unlikely]] {
+        readPastEnd();
     }
     Unsigned value = 0;
     for (std::size_t i = 0; i < width; ++i) {

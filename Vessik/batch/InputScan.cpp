@@ -40,6 +40,7 @@ void expandInput(InputWork& work, const ScanSettings& settings,
     context.skippedUninstallers.clear();
     context.unhandled.clear();
     context.log = log;
+    context.zipBudget = {};
     std::vector<ArchiveScanner::Candidate> candidates;
     try {
         const ToolSlots::Hold slot(settings.slots);

@@ -16,6 +16,7 @@
 #include "tests/support/PackageBuilder.hpp"
 #include "tests/support/ProblemOf.hpp"
 #include "tests/support/SampleMac.hpp"
+#include "tests/support/ZipWriter.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <plist/plist.h>
 #include <regex>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace bramlet::test {
 namespace {
@@ -351,6 +353,37 @@ TEST_F(SampleMacPreview, AFifoNamedLikeADiskImageIsFlaggedWithoutHoldingTheScan)
     EXPECT_EQ(result.flagged[0].reason, "Not a regular file: " + (drop / "X.dmg").string());
     EXPECT_EQ(result.plans.size(), 1u);
     EXPECT_EQ(mac.callCount("hdiutil"), 0);
+}
+
+// One stored entry named six hundred times in each of two layers would be 360,000 packages
+// from some 100 KB; the other inputs go on.
+TEST_F(SampleMacPreview, AZipNamingOneEntryManyTimesIsRefusedBeforeItIsExtracted) {
+    const auto fanOut = [](const std::string& extension, const std::string& content) {
+        ZipWriter zip;
+        zip.file("Copy 0" + extension, content);
+        for (int i = 1; i < 600; ++i) {
+            ZipEntry& again = zip.file("Copy " + std::to_string(i) + extension, "");
+            again.localHeaderOffset = 0;
+            again.compressedSize = again.uncompressedSize =
+                static_cast<std::uint32_t>(content.size());
+            again.crc = static_cast<std::uint32_t>(
+                ::crc32(0L, reinterpret_cast<const Bytef*>(content.data()),
+                        static_cast<uInt>(content.size())));
+        }
+        return zip;
+    };
+    const fs::path package = installers / std::string(SampleMac::keysPackageA);
+    const fs::path zip = mac.home() / "Fan.zip";
+    fanOut(".zip", fanOut(".pkg", readFile(package)).bytes()).write(zip);
+
+    const BatchPreview result = preview({zip, package});
+
+    ASSERT_EQ(result.flagged.size(), 1u);
+    EXPECT_EQ(result.flagged[0].name, "Fan.zip");
+    EXPECT_EQ(result.flagged[0].reason,
+              "ZIP central directory is oversized or corrupt. Inspect manually.");
+    EXPECT_EQ(result.plans.size(), 1u);
+    EXPECT_EQ(mac.callCount("ditto"), 0);
 }
 
 // A crafted name must not be able to fake a log line of its own.

@@ -26,10 +26,11 @@ protected:
         return path;
     }
     std::string problemOf(const fs::path& zip) {
-        return bramlet::test::problemOf([&] { ArchiveScanner::extractZip(zip, session); });
+        return bramlet::test::problemOf([&] { ArchiveScanner::extractZip(zip, session, budget); });
     }
     MacRoot mac;
     vessik::ArchiveSession session;
+    ArchiveScanner::ZipBudget budget;
 };
 
 TEST_F(ZipExtraction, ExtractsIntoANewSessionFolderThroughDitto) {
@@ -39,7 +40,7 @@ TEST_F(ZipExtraction, ExtractsIntoANewSessionFolderThroughDitto) {
     zip.link("Suite/Latest.pkg", "Suite.pkg");
     const fs::path zipPath = archive(zip);
 
-    const fs::path folder = ArchiveScanner::extractZip(zipPath, session);
+    const fs::path folder = ArchiveScanner::extractZip(zipPath, session, budget);
     EXPECT_EQ(folder.parent_path(), mac.tmp());
     EXPECT_EQ(folder.filename().string().rfind("plugin-zip-", 0), 0u);
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700));

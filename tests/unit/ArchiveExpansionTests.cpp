@@ -5,6 +5,7 @@
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
+#include "tests/support/ZipWriter.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@ namespace {
 
 using bramlet::test::DiskImageBuilder;
 using bramlet::test::MacRoot;
+using bramlet::test::ZipWriter;
 using vessik::ArchiveSession;
 using vessik::SkippedUninstaller;
 using vessik::ArchiveScanner::Candidate;
@@ -193,6 +195,55 @@ TEST_F(ArchiveExpansion, OpensThreeLayersAndRefusesTheFourth) {
     EXPECT_EQ(session.mountedDevices().size(), 6u); // every layer opened stays registered
     session.close();
     EXPECT_TRUE(fs::is_empty(mac.path("/Volumes")));
+}
+
+// An archive of archives multiplies what each of them holds; what the input's ZIP archives hold
+// in all layers together is charged before each layer is extracted.
+TEST_F(ArchiveExpansion, BoundsTheEntriesAndBytesOfAllLayersTogether) {
+    ZipWriter inner;
+    inner.file("Suite A.pkg", "xar!");
+    inner.file("Suite B.pkg", "xar!");
+    inner.file("Suite C.pkg", "xar!");
+    const std::string innerBytes = inner.bytes();
+    ZipWriter outer;
+    outer.file("One.zip", innerBytes);
+    outer.file("Two.zip", innerBytes);
+    const fs::path zip = mac.home() / "Outer.zip";
+    outer.write(zip);
+    const std::uint64_t entries = 2 + 3 + 3;
+    const std::int64_t bytes = 2 * static_cast<std::int64_t>(innerBytes.size()) + 2 * 12;
+    struct Case {
+        const char* label;
+        vessik::ArchiveScanner::ZipBudget budget;
+        std::string outcome; // empty: the six packages are found
+        int extractions;
+    };
+    const Case cases[] = {
+        {"exactly enough", {entries, bytes}, "", 3},
+        {"one entry too few",
+         {entries - 1, bytes},
+         "The archives of this input hold more than 100000 entries in all. Extract manually.",
+         2},
+        {"one byte too few",
+         {entries, bytes - 1},
+         "The archives of this input expand to more than 64.0 GB in all. Extract manually.",
+         2},
+        {"the outer layer alone too large",
+         {1, bytes},
+         "The archives of this input hold more than 100000 entries in all. Extract manually.",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int before = mac.callCount("ditto");
+        context.zipBudget = c.budget;
+        std::vector<Candidate> found;
+        const std::string problem =
+            bramlet::test::problemIfAny([&] { found = expand(zip); }).value_or("");
+        EXPECT_EQ(problem, c.outcome);
+        EXPECT_EQ(found.size(), c.outcome.empty() ? 6u : 0u);
+        EXPECT_EQ(mac.callCount("ditto") - before, c.extractions);
+    }
 }
 
 TEST_F(ArchiveExpansion, OneBadNestedItemFailsTheWholeInput) {

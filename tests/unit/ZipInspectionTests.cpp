@@ -505,6 +505,87 @@ TEST_F(ZipInspection, RefusesSizesWhoseSumLeavesTheSigned64BitRange) {
     });
 }
 
+// The extractor writes every entry out of the bytes at its local header, so entries that share
+// bytes are written again and again: a directory naming one stored archive hundreds of times
+// multiplies it at every layer. Each entry's header and data must lie apart from every other's.
+TEST_F(ZipInspection, RefusesEntriesThatShareBytes) {
+    const auto fanOut = [](int names) {
+        return [names] {
+            ZipWriter zip;
+            for (int i = 0; i < names; ++i) {
+                zip.file("Layer " + std::to_string(i) + ".zip", "same").localHeaderOffset = 0;
+            }
+            return zip.bytes();
+        };
+    };
+    // The second entry's header and data written inside the first one's data.
+    const auto quoted = [] {
+        ZipWriter inner;
+        inner.file("b.pkg", "quoted");
+        ZipLayout innerLayout;
+        const std::string local = inner.bytes(&innerLayout).substr(0, innerLayout.directoryOffset);
+        ZipWriter zip;
+        zip.file("a.pkg", "xx" + local);
+        zip.file("b.pkg", "quoted").localHeaderOffset = 30 + 5 + 2;
+        return zip.bytes();
+    };
+    const auto swapped = [](bool overlapping) {
+        return [overlapping] {
+            ZipWriter zip;
+            zip.file("a.pkg", "aaaa");
+            zip.file("b.pkg", "bbbb");
+            zip.file("c.pkg", "cccc");
+            ZipLayout layout;
+            (void)zip.bytes(&layout);
+            zip.entries()[0].localHeaderOffset =
+                static_cast<std::uint32_t>(layout.localHeaderOffsets[2]);
+            zip.entries()[2].localHeaderOffset =
+                static_cast<std::uint32_t>(layout.localHeaderOffsets[overlapping ? 1 : 0]);
+            return zip.bytes();
+        };
+    };
+    // Patches the entries of an archive of "abc" and "de", given where the writer put them.
+    const auto patched = [](std::function<void(std::vector<ZipEntry>&, const ZipLayout&)> patch) {
+        return [patch] {
+            ZipWriter zip;
+            zip.file("a.pkg", "abc");
+            zip.file("b.pkg", "de");
+            ZipLayout layout;
+            (void)zip.bytes(&layout);
+            patch(zip.entries(), layout);
+            return zip.bytes();
+        };
+    };
+    runTable({
+        {"one entry", fanOut(1), std::int64_t{4}},
+        {"two names for one entry", fanOut(2), oversizedDirectory},
+        {"six hundred names for one entry", fanOut(600), oversizedDirectory},
+        {"an entry inside another's data", quoted, oversizedDirectory},
+        {"out of order, apart", swapped(false), std::int64_t{12}},
+        {"out of order, one entry named twice", swapped(true), oversizedDirectory},
+        {"as written", patched([](auto&, const ZipLayout&) {}), std::int64_t{5}},
+        {"data running into the next entry",
+         patched([](auto& entries, const ZipLayout&) { entries[0].compressedSize = 4; }),
+         oversizedDirectory},
+        {"data running into the central directory",
+         patched([](auto& entries, const ZipLayout&) { entries[1].compressedSize = 3; }),
+         oversizedDirectory},
+        {"local header inside the central directory",
+         patched([](auto& entries, const ZipLayout& l) {
+             entries[1].localHeaderOffset = static_cast<std::uint32_t>(l.directoryOffset);
+         }),
+         oversizedDirectory},
+        {"local header past the end of the file", patched([](auto& entries, const ZipLayout&) {
+             entries[1].localHeaderOffset = 0x7FFFFFFF;
+         }),
+         oversizedDirectory},
+        {"no local header where the directory says", patched([](auto& entries, const ZipLayout& l) {
+             entries[1].localHeaderOffset = static_cast<std::uint32_t>(l.localHeaderOffsets[1] + 1);
+         }),
+         oversizedDirectory},
+    });
+}
+
 TEST_F(ZipInspection, PassesPlatformErrorsThrough) {
     EXPECT_THROW(ArchiveScanner::inspectZip(mac_.tmp() / "missing.zip"), std::system_error);
     EXPECT_THROW(ArchiveScanner::inspectZip(mac_.tmp()), std::system_error);
