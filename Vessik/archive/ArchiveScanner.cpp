@@ -131,7 +131,8 @@ Step classifyOne(const fs::path& item, bool openFolders, ScanContext& context,
     const bool inputExtension = PluginConstants::inputExtensions().count(extension) > 0;
     if (uninstallerLike) {
         if (inputExtension || (openFolders && kind == Kind::folder)) {
-            writeLog(context, "Skipping possible uninstaller — " + prefix + name);
+            writeLog(context,
+                     "Skipping possible uninstaller — " + Text::maskedControls(prefix + name));
             context.skippedUninstallers.push_back(
                 SkippedUninstaller{.label = prefix + name, .allowName = name});
         }
@@ -328,8 +329,9 @@ std::vector<Candidate> expandArchive(const fs::path& candidate, ArchiveSession& 
                             " Install it manually.");
     }
     if (!note.empty()) {
-        writeLog(context,
-                 "\n" + display + " also contains items this script does not handle — " + note);
+        writeLog(context, "\n" + Text::maskedControls(display) +
+                              " also contains items this script does not handle — " +
+                              Text::maskedControls(note));
     }
     std::vector<Candidate> result;
     for (const auto& [root, item] : found) {

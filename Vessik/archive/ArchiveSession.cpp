@@ -3,6 +3,7 @@
 #include "Vessik/base/Limits.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/Subprocess.hpp"
+#include "Vessik/base/Text.hpp"
 #include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/base/Uuid.hpp"
 
@@ -118,7 +119,7 @@ void ArchiveSession::detachDevice(const std::string& device, const Log& log) noe
     }
     try {
         if (log) {
-            log("Please eject " + device + " manually.");
+            log("Please eject " + Text::maskedControls(device) + " manually.");
         }
     } catch (...) {
         // A failing log sink must not stop the rest of the clean-up.

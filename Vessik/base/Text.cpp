@@ -491,6 +491,23 @@ bool containsControlOrFormat(std::string_view text) {
     return false;
 }
 
+std::string maskedControls(std::string_view text, bool keepTabs) {
+    // Most texts are plain; only those holding a control or format scalar need cutting up.
+    if (!containsControlOrFormat(text)) {
+        return decodeLossy(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (const std::string& character : graphemeClusters(text)) {
+        if ((keepTabs && character == "\t") || !containsControlOrFormat(character)) {
+            out += character;
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
 std::string mediumDateTime(double unixSeconds) {
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
         icu::DateFormat::kMedium, icu::DateFormat::kMedium, userLocale()));

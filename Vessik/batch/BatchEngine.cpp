@@ -110,12 +110,14 @@ BatchPreview buildPreview(const std::vector<fs::path>& inputs,
     preview.inputCount = static_cast<std::int64_t>(expanded.size());
     preview.unhandledItems = context.unhandled;
     if (!preview.unhandledItems.empty()) {
-        appendLog("Not handled — " + TextLines::joined(preview.unhandledItems, ", "), log);
+        appendLog("Not handled — " +
+                      Text::maskedControls(TextLines::joined(preview.unhandledItems, ", ")),
+                  log);
     }
     const std::string dropped = preview.inputURLs.size() == 1
                                     ? preview.inputURLs.front().string()
                                     : std::to_string(preview.inputURLs.size()) + " dropped items";
-    appendLog("\n" + localMinuteStamp() + "   " + dropped + "   " +
+    appendLog("\n" + localMinuteStamp() + "   " + Text::maskedControls(dropped) + "   " +
                   std::to_string(expanded.size()) + " input(s)",
               log);
     const fs::path planFolder = session.makeTemporaryDirectory("plugin-plan-");

@@ -43,8 +43,10 @@ private:
 void appendLog(std::string_view line, BatchLog& log);
 
 // Every character (grapheme cluster) that holds a control or format scalar becomes "?", except
-// a tab and a line feed that opens the line (the paragraph mark), so names and tool output cannot
-// rewrite, hide or split what the log shows.
+// a tab, a line feed that opens the line (the paragraph mark) and the line breaks of a tool's
+// text, each kept and followed by an indentation deeper than any line of the scan's own: so tool
+// output cannot rewrite, hide or fake what the log shows. Names show their line feeds as "?"
+// already (Text::maskedControls), where they are put in a line.
 std::string sanitizeLogText(std::string_view text);
 
 // Each input's file name, with " (in <parent folder>)" when another input has the same name

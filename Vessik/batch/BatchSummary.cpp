@@ -48,10 +48,12 @@ std::vector<std::string> summaryLines(const BatchPreview& preview) {
         lines.emplace_back("  WARNING — this may not fit on your startup disk.");
     }
     for (const FlaggedItem& item : preview.flagged) {
-        lines.push_back("  Needs attention — " + item.name + ": " + item.reason);
+        lines.push_back("  Needs attention — " + Text::maskedControls(item.name) + ": " +
+                        item.reason);
     }
     for (const SkippedUninstaller& skipped : preview.skippedUninstallers) {
-        lines.push_back("  Skipped as a possible uninstaller — " + skipped.label);
+        lines.push_back("  Skipped as a possible uninstaller — " +
+                        Text::maskedControls(skipped.label));
     }
     if (!preview.outstandingFindings.empty()) {
         lines.push_back("  Not updated by these installers (" +

@@ -1,6 +1,7 @@
 #include "Vessik/batch/internal/InputScan.hpp"
 
 #include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/Text.hpp"
 #include "Vessik/base/Uuid.hpp"
 #include "Vessik/inspection/LooseBundleInspector.hpp"
 #include "Vessik/inspection/PackageInspection.hpp"
@@ -78,13 +79,13 @@ void inspectCandidate(CandidateWork& work, const std::string& inputName,
         const std::optional<PlugInFormat> format = formatFromPath(path);
         if (!format) {
             plan.signer = TrustInspector::assessPackage(path);
-            log("  " + plan.signer);
+            log("  " + Text::maskedControls(plan.signer));
             PackageInspector::inspectPackage(plan, settings.planFolder, settings.enabledFormats,
                                              log);
         } else {
             if (settings.enabledFormats.contains(*format)) {
                 plan.signer = TrustInspector::assessBundle(path);
-                log("  " + plan.signer);
+                log("  " + Text::maskedControls(plan.signer));
             }
             PackageInspector::inspectLooseBundle(plan, settings.enabledFormats, log);
         }
@@ -105,7 +106,7 @@ void assembleInput(std::size_t index, InputWork& work, const ScanSettings& setti
                                      work.skippedUninstallers.end());
     // A failed input leaves no plan and no fingerprint behind; its resources go at once.
     const auto fail = [&](const std::string& description) {
-        appendLog("  Check " + work.name + " — " + description, log);
+        appendLog("  Check " + Text::maskedControls(work.name) + " — " + description, log);
         state.flagged.push_back({.name = work.name,
                                  .reason = description,
                                  .isDowngrade = description.starts_with("Possible downgrade")});
@@ -121,7 +122,7 @@ void assembleInput(std::size_t index, InputWork& work, const ScanSettings& setti
     std::vector<IdenticalSkip> skips;
     for (std::size_t i = 0; i < work.candidates.size(); ++i) {
         CandidateWork& candidate = *work.candidates[i];
-        appendLog("\n" + candidate.candidate.displayPath, log);
+        appendLog("\n" + Text::maskedControls(candidate.candidate.displayPath), log);
         if (!candidate.fingerprint) {
             fail(candidate.error);
             return;

@@ -6,6 +6,7 @@
 #include "Vessik/base/Limits.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/Text.hpp"
 #include "Vessik/inspection/PackageInspector.hpp"
 
 #include <limits>
@@ -83,7 +84,8 @@ InstallPlan stagePlan(std::size_t position, InstallPlan plan, const StopTest& st
         const std::int64_t size = itemSize(source);
         const std::int64_t free = files.availableCapacity(stagingRoot);
         if (!hasRoomToCopy(size, free)) {
-            log("Not enough free space to copy " + plan.label + ". Trying the original instead.");
+            log("Not enough free space to copy " + Text::maskedControls(plan.label) +
+                ". Trying the original instead.");
             return plan;
         }
         fs::create_directories(folder);
@@ -91,7 +93,7 @@ InstallPlan stagePlan(std::size_t position, InstallPlan plan, const StopTest& st
     } catch (const std::exception& error) {
         std::error_code ignored;
         FileTree::remove(folder, ignored);
-        log("Could not copy " + plan.label + " (" + describe(error) +
+        log("Could not copy " + Text::maskedControls(plan.label) + " (" + describe(error) +
             "). Trying the original instead.");
         return plan;
     }

@@ -103,7 +103,8 @@ void inspectLooseBundle(InstallPlan& plan, const std::set<PlugInFormat>& enabled
     }
     if (!enabledFormats.contains(*format)) {
         recordUnchecked(plan, *format, name, bundle);
-        log("  " + name + "   skipped (" + std::string(textValue(*format)) + " unchecked).");
+        log("  " + Text::maskedControls(name) + "   skipped (" + std::string(textValue(*format)) +
+            " unchecked).");
         return;
     }
 
@@ -112,7 +113,7 @@ void inspectLooseBundle(InstallPlan& plan, const std::set<PlugInFormat>& enabled
         throw PluginProblem("Cannot read the version of " + name + ". Inspect it manually.");
     }
     const InstalledCopyLocation location = locateInstalledCopy(systemFolder(*format), name);
-    log("  Copy to " + location.destination.parent_path().string());
+    log("  Copy to " + Text::maskedControls(location.destination.parent_path().string()));
 
     LooseBundleApproval approval{.resolvedFolder = location.resolvedFolder,
                                  .newFingerprint = Hashing::bundleFingerprint(bundle)};
@@ -125,8 +126,9 @@ void inspectLooseBundle(InstallPlan& plan, const std::set<PlugInFormat>& enabled
                                            approval.identity);
         approval.oldFingerprint = Hashing::bundleFingerprint(location.destination);
         approval.previousIdentity = previous;
-        log("  Same product as the installed copy (" + previous.bundleID.value_or("") +
-            ", Team ID " + previous.teamID.value_or("") + ")");
+        log("  Same product as the installed copy (" +
+            Text::maskedControls(previous.bundleID.value_or("")) + ", Team ID " +
+            previous.teamID.value_or("") + ")");
     }
     plan.approval = std::move(approval);
     plan.isDragInstall = true;

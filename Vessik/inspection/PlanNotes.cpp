@@ -31,7 +31,7 @@ std::string shownVersion(const BundleTarget& target) {
 // The line for a target that the installer will not install.
 void noteDeselected(InstallPlan& plan, const BundleTarget& target,
                     const std::set<PlugInFormat>& enabledFormats, const LogSink& log) {
-    const std::string name = target.displayName();
+    const std::string name = Text::maskedControls(target.displayName());
     if (!enabledFormats.contains(target.format)) {
         log("  " + name + "   skipped (" + formatName(target.format) + " unchecked).");
         return;
@@ -51,7 +51,7 @@ void noteDeselected(InstallPlan& plan, const BundleTarget& target,
 // The line for a target that is or may be installed; collects its downgrade entries.
 void noteSelected(const BundleTarget& target, const LogSink& log,
                   std::vector<std::string>& downgrades) {
-    const std::string name = target.displayName();
+    const std::string name = Text::maskedControls(target.displayName());
     const std::vector<std::int64_t> current = Versioning::components(target.currentVersion);
     std::string remark = target.selected ? "" : "   (may depend on installer options)";
     if (target.exists) {

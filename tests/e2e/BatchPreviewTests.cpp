@@ -280,10 +280,14 @@ TEST_F(SampleMacPreview, UntrustedPackageIsFlaggedBeforeAnythingReadsIt) {
     EXPECT_EQ(result.flagged[0].name, "Loose Synth.pkg");
     EXPECT_FALSE(result.flagged[0].isDowngrade);
     EXPECT_EQ(mac.callCount("installer"), 0) << "an untrusted package never reaches the installer";
-    // The tool's report keeps its line breaks in the reason; in the log they show as "?".
-    std::string shown = result.flagged[0].reason;
-    std::replace(shown.begin(), shown.end(), '\n', '?');
-    EXPECT_NE(shown, result.flagged[0].reason);
+    // The tool's report keeps its line breaks, in the reason and in the log, where each line
+    // after the first is indented deeper than any line of the scan's own.
+    const std::string& reason = result.flagged[0].reason;
+    ASSERT_NE(reason.find(":\n   Status: no signature"), std::string::npos) << reason;
+    std::string shown;
+    for (const char c : reason) {
+        shown += c == '\n' ? std::string("\n      ") : std::string(1, c);
+    }
     EXPECT_TRUE(hasLine(result.logLines, "  Check Loose Synth.pkg — " + shown));
 }
 
@@ -398,8 +402,14 @@ TEST_F(SampleMacPreview, LineFeedsInNamesStayInsideTheirLogLine) {
 
     ASSERT_EQ(result.plans.size(), 1u);
     EXPECT_TRUE(hasLine(result.logLines, "\nNew?line.pkg"));
+    EXPECT_TRUE(std::any_of(result.logLines.begin(), result.logLines.end(), [](const auto& line) {
+        return line.starts_with("  Check Other?  Check nothing.pkg — ");
+    }));
+    // A tool's own line breaks stay, each followed by an indentation no line of ours has.
     for (const std::string& line : result.logLines) {
-        EXPECT_EQ(line.find('\n', 1), std::string::npos) << line;
+        for (auto at = line.find('\n', 1); at != std::string::npos; at = line.find('\n', at + 1)) {
+            EXPECT_EQ(line.substr(at, 7), "\n      ") << line;
+        }
     }
     EXPECT_EQ(delivered, result.logLines);
 }

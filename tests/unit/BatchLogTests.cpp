@@ -14,13 +14,18 @@ TEST(BatchLog, SanitizeKeepsReadableTextAndMasksControls) {
     const Row rows[] = {
         {"", ""},
         {"tab\there", "tab\there"},
-        // A line feed is the paragraph mark only where the code puts it, first in the line.
+        // A line feed is the paragraph mark only where the code puts it, first in the line;
+        // any other one is a tool's line break, kept and indented deeper than a line of ours.
         {"\nSuite.pkg", "\nSuite.pkg"},
-        {"\nNew\nline.pkg", "\nNew?line.pkg"},
-        {"\n\nSummary", "\n?Summary"},
-        {"  Check New\nline.pkg — tool said\nmore", "  Check New?line.pkg — tool said?more"},
+        {"\n\nSummary", "\n\n      Summary"},
+        {"pkgutil failed (1) — Package \"/a/b.pkg\":\n   Status: no signature",
+         "pkgutil failed (1) — Package \"/a/b.pkg\":\n         Status: no signature"},
+        {"  Check a.pkg — tool said\n  Check b.pkg — fine\n\nSummary",
+         "  Check a.pkg — tool said\n        Check b.pkg — fine\n      \n      Summary"},
+        {"crlf\r\nend", "crlf\n      end"}, // a tool's line break too
+        {"trailing\n", "trailing\n      "},
         {"carriage\rreturn", "carriage?return"},
-        {"crlf\r\nend", "crlf?end"}, // one character, one mark
+        {"escape\n\x1b[2Jline", "escape\n      ?[2Jline"},
         {"soft\u00ADhyphen", "soft?hyphen"},
         {"family \U0001F468\u200D\U0001F469 joined", "family ? joined"},
         {"bell\x07 and escape\x1b[2J", "bell? and escape?[2J"},
