@@ -23,13 +23,22 @@ std::vector<std::string> formatTexts(const AuditedPlugin& plugin) {
     return texts;
 }
 
-// A carriage return is quoted like a line feed: a reader that ends lines at either would
-// otherwise split the record.
-std::string csvField(const std::string& field) {
-    if (field.find_first_of(",\"\n\r") == std::string::npos) {
+// A spreadsheet reads a cell that begins with one of these as a formula (a name such as
+// =HYPERLINK(...) would run as one); a leading "'" makes it text again.
+bool readsAsFormula(std::string_view field) {
+    return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string::npos;
+}
+
+// Control characters show as "?", as in the other texts a name is shown in, so that neither
+// escape sequences nor line breaks pass from a name into the file. A carriage return is quoted
+// like a line feed: a reader that ends lines at either would otherwise split the record.
+std::string csvField(const std::string& text) {
+    const std::string field = Text::maskedControls(text);
+    const bool formula = readsAsFormula(field);
+    if (!formula && field.find_first_of(",\"\n\r") == std::string::npos) {
         return field;
     }
-    std::string quoted = "\"";
+    std::string quoted = formula ? "\"'" : "\"";
     for (char c : field) {
         quoted += c;
         if (c == '"') {

@@ -139,6 +139,41 @@ TEST(InventoryExport, CsvDatesAreUtcWhateverTheTimeZone) {
     EXPECT_NE(csv.find(",2020-01-06T10:40:00Z,2021-08-07T03:33:20Z,"), std::string::npos) << csv;
 }
 
+// A spreadsheet runs a cell that begins like a formula, and a name may begin like anything.
+TEST(InventoryExport, CsvCellsNeitherRunAsFormulasNorCarryControlCharacters) {
+    const std::pair<std::string, std::string> cells[] = {
+        {"=HYPERLINK(\"http://example.invalid/x\",\"Update\")",
+         "\"'=HYPERLINK(\"\"http://example.invalid/x\"\",\"\"Update\"\")\""},
+        {"+1", "\"'+1\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1:A9)", "\"'@SUM(A1:A9)\""},
+        {"\tcmd", "?cmd"},
+        {"\rcmd", "?cmd"},
+        {"\x1b[31mRed", "?[31mRed"},
+        {"Two\nLines", "Two?Lines"},
+        {"Synth = Pad - 2", "Synth = Pad - 2"},
+        {"Pad", "Pad"},
+    };
+    for (const auto& [text, cell] : cells) {
+        AuditedPlugin plugin = lineBreaks();
+        plugin.name = text;
+        plugin.vendorName = text;
+        plugin.version = text;
+        plugin.bundleID = text;
+        plugin.locations[0].path = text;
+        const std::string row =
+            cell + "," + cell + "," + cell + ",CLAP,Unknown,0,,," + cell + ",," + cell + "\n";
+        const std::string csv = exportInventory({plugin}, ExportFormat::csv);
+        EXPECT_EQ(csv.substr(csv.find('\n') + 1), row) << text;
+    }
+    AuditedPlugin formula = pad();
+    formula.name = "=1+2";
+    EXPECT_NE(exportInventory({formula}, ExportFormat::markdown).find("| =1+2 |"),
+              std::string::npos);
+    EXPECT_NE(exportInventory({formula}, ExportFormat::json).find("\"name\" : \"=1+2\""),
+              std::string::npos);
+}
+
 TEST(InventoryExport, JsonRefusesTextThatIsNotUtf8) {
     AuditedPlugin broken = pad();
     broken.name = "Pad \xff";
