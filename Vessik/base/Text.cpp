@@ -154,6 +154,24 @@ icu::Locale datesLocale() {
                : locale;
 }
 
+// Every date the user reads (tables, exports, reports) is formatted by one of these, in the
+// dates locale, so that none reads in the root locale's pattern.
+std::unique_ptr<icu::DateFormat> dateFormat(icu::DateFormat::EStyle date,
+                                            icu::DateFormat::EStyle time) {
+    std::unique_ptr<icu::DateFormat> made(
+        icu::DateFormat::createDateTimeInstance(date, time, datesLocale()));
+    if (!made) {
+        icuFailure("DateFormat::createDateTimeInstance", U_MEMORY_ALLOCATION_ERROR);
+    }
+    return made;
+}
+
+std::string formattedDate(const icu::DateFormat& format, double unixSeconds) {
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(unixSeconds * 1000.0), text);
+    return toUtf8(text);
+}
+
 } // namespace
 
 std::string decodeLossy(std::string_view bytes) {
@@ -509,43 +527,26 @@ std::string maskedControls(std::string_view text, bool keepTabs) {
 }
 
 std::string mediumDateTime(double unixSeconds) {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kMedium, userLocale()));
-    if (!format) {
-        icuFailure("DateFormat::createDateTimeInstance", U_MEMORY_ALLOCATION_ERROR);
-    }
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(unixSeconds * 1000.0), text);
-    return toUtf8(text);
+    return formattedDate(*dateFormat(icu::DateFormat::kMedium, icu::DateFormat::kMedium),
+                         unixSeconds);
 }
 
 std::string mediumDate(double unixSeconds) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, userLocale()));
-    if (!format) {
-        icuFailure("DateFormat::createDateInstance", U_MEMORY_ALLOCATION_ERROR);
-    }
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(unixSeconds * 1000.0), text);
-    return toUtf8(text);
+    return formattedDate(*dateFormat(icu::DateFormat::kMedium, icu::DateFormat::kNone),
+                         unixSeconds);
 }
 
 std::string mediumRelativeDate(double unixSeconds) {
     // One formatter per thread: table cells ask for many dates in a row. It reads the time zone
     // once, when it is made.
     thread_local const std::unique_ptr<icu::DateFormat> format = [] {
-        std::unique_ptr<icu::DateFormat> made(
-            icu::DateFormat::createDateInstance(icu::DateFormat::kMediumRelative, datesLocale()));
-        if (!made) {
-            icuFailure("DateFormat::createDateInstance", U_MEMORY_ALLOCATION_ERROR);
-        }
+        std::unique_ptr<icu::DateFormat> made =
+            dateFormat(icu::DateFormat::kMediumRelative, icu::DateFormat::kNone);
         UErrorCode status = U_ZERO_ERROR;
         made->setContext(UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
         return made;
     }();
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(unixSeconds * 1000.0), text);
-    return toUtf8(text);
+    return formattedDate(*format, unixSeconds);
 }
 
 } // namespace vessik::Text

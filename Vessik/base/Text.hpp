@@ -55,14 +55,13 @@ std::vector<std::string> graphemeClusters(std::string_view text);
 
 // Whether any scalar of the text has the general category Cc (control) or Cf (format).
 bool containsControlOrFormat(std::string_view text);
-
 // The text with every character (grapheme cluster) that holds a control or format scalar shown
 // as one "?", a tab kept only when `keepTabs` says so: how a name (of a file, a package, a
 // bundle) is shown wherever its bytes could rewrite, hide or split the text around it.
 std::string maskedControls(std::string_view text, bool keepTabs = false);
 
 // A moment as the user's locale writes it with the medium date and medium time styles, in the
-// user's time zone.
+// user's time zone; like every date below, English in the C or POSIX locale.
 std::string mediumDateTime(double unixSeconds);
 // A date as the user reads it in tables: the user's locale's medium date style, no time of day,
 // in the process's time zone ("Mar 5, 2024" in English).
