@@ -39,12 +39,13 @@ public:
     // Hands a step to the main thread, to run there while the owner lives.
     using Reply = std::function<void(Step)>;
 
-    // `name` as WorkerFactory::makeWorker takes it. `jobs` is shared by every worker of the
-    // owner whose end waits for them.
+    // `name` and `priority` as WorkerFactory::makeWorker takes them. `jobs` is shared by every
+    // worker of the owner whose end waits for them.
     OwnedWorker(QObject& owner, AppServices services, const std::string& name,
+                WorkPriority priority,
                 std::shared_ptr<JobsInFlight> jobs = std::make_shared<JobsInFlight>())
         : owner_(&owner), mainThread_(services.mainThread), jobs_(std::move(jobs)),
-          worker_(services.workers.makeWorker(name)) {}
+          worker_(services.workers.makeWorker(name, priority)) {}
     OwnedWorker(const OwnedWorker&) = delete;
     OwnedWorker& operator=(const OwnedWorker&) = delete;
 

@@ -1,5 +1,6 @@
-// A worker on one owned thread. Destroying it runs the jobs already submitted, then joins: a job
-// that closes an archive session or removes a run folder is never dropped at exit.
+// A worker on one owned thread, which takes the worker's priority: Qt's thread priority, on a
+// Mac the quality-of-service class. Destroying it runs the jobs already submitted, then joins: a
+// job that closes an archive session or removes a run folder is never dropped at exit.
 #pragma once
 
 #include "app/models/Worker.hpp"
@@ -13,12 +14,12 @@ namespace bramlet {
 
 class ThreadWorker final : public Worker {
 public:
-    ThreadWorker();
+    explicit ThreadWorker(WorkPriority priority = WorkPriority::standard);
     ~ThreadWorker() override;
     void submit(std::function<void()> job) override;
 
 private:
-    void run();
+    void run(WorkPriority priority);
 
     std::mutex lock_;
     std::condition_variable wake_;
@@ -29,7 +30,7 @@ private:
 
 class ThreadWorkerFactory final : public WorkerFactory {
 public:
-    std::unique_ptr<Worker> makeWorker(const std::string& name) override;
+    std::unique_ptr<Worker> makeWorker(const std::string& name, WorkPriority priority) override;
 };
 
 } // namespace bramlet

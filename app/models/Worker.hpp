@@ -9,6 +9,10 @@
 
 namespace bramlet {
 
+// How the system weighs a worker's jobs against other work: a scan the user started and waits
+// for goes ahead; checks the user may leave running give way; anything else is left as it is.
+enum class WorkPriority { standard, userInitiated, utility };
+
 class Worker {
 public:
     virtual ~Worker() = default;
@@ -20,7 +24,7 @@ public:
     virtual ~WorkerFactory() = default;
     // `name` says what the worker is for ("scan", "install", "signatures"); tests use it to find
     // the worker whose jobs they step.
-    virtual std::unique_ptr<Worker> makeWorker(const std::string& name) = 0;
+    virtual std::unique_ptr<Worker> makeWorker(const std::string& name, WorkPriority priority) = 0;
 };
 
 } // namespace bramlet

@@ -18,6 +18,15 @@ std::filesystem::path firstCopy(const AuditedPlugin& plugin) {
     return plugin.locations.front().url();
 }
 
+// Scans the user waits for go ahead of other work; signature checks give way to it.
+TEST(AuditorSignatures, ChecksRunAtUtilityPriorityAndScansAtUserInitiated) {
+    AuditorFixture f;
+    EXPECT_EQ(f.fakes.workers.priorities("signatures"),
+              (std::vector<WorkPriority>{WorkPriority::utility, WorkPriority::utility}));
+    EXPECT_EQ(f.fakes.workers.priorities("scan"),
+              std::vector<WorkPriority>{WorkPriority::userInitiated});
+}
+
 TEST(AuditorSignatures, OneCheckUsesTheFirstCopyAndLandsOnTheEntryWithItsId) {
     AuditorFixture f;
     AuditedPlugin echo = samplePlugin("Echo");

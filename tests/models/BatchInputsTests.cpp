@@ -27,6 +27,13 @@ std::vector<std::string> labels(const std::vector<vessik::InstallPlan>& plans) {
     return result;
 }
 
+TEST_F(BatchViewModelTest, ScansRunAtUserInitiatedPriority) {
+    EXPECT_EQ(fakes.workers.priorities("scan"),
+              std::vector<WorkPriority>{WorkPriority::userInitiated});
+    EXPECT_EQ(fakes.workers.priorities("install"),
+              std::vector<WorkPriority>{WorkPriority::standard});
+}
+
 TEST_F(BatchViewModelTest, StartsEmptyWithEveryFormatAndSkipUpToDateOn) {
     EXPECT_TRUE(model->selectedInputURLs().empty());
     EXPECT_EQ(model->preview(), nullptr);

@@ -5,8 +5,11 @@
 #include "tests/support/app/FakeServices.hpp"
 #include "tests/support/app/PublishedForTests.hpp"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,11 +62,35 @@ TEST(ThreadWorker, RunsJobsInOrderOffTheCallerAndFinishesThemBeforeItEnds) {
     EXPECT_NE(jobThread, std::this_thread::get_id());
 }
 
+// The priority is the thread's own, taken before its first job.
+TEST(ThreadWorker, RunsItsJobsAtItsPriority) {
+    struct Case {
+        WorkPriority priority;
+        QThread::Priority expected;
+    };
+    for (const Case& c : {Case{WorkPriority::userInitiated, QThread::HighPriority},
+                          Case{WorkPriority::utility, QThread::LowPriority}}) {
+        std::optional<QThread::Priority> seen;
+        {
+            ThreadWorker worker(c.priority);
+            worker.submit([&] { seen = QThread::currentThread()->priority(); });
+        }
+        EXPECT_EQ(seen, c.expected) << static_cast<int>(c.priority);
+    }
+    std::optional<QThread::Priority> standard;
+    {
+        ThreadWorker worker;
+        worker.submit([&] { standard = QThread::currentThread()->priority(); });
+    }
+    EXPECT_NE(standard, QThread::HighPriority);
+    EXPECT_NE(standard, QThread::LowPriority);
+}
+
 TEST(OwnedWorker, CountsEachJobToItsEndAndAppliesItsResultOnlyWhileTheOwnerLives) {
     test::FakeServices fakes;
     auto jobs = std::make_shared<JobsInFlight>();
     auto owner = std::make_unique<QObject>();
-    OwnedWorker worker(*owner, fakes.services(), "work", jobs);
+    OwnedWorker worker(*owner, fakes.services(), "work", WorkPriority::standard, jobs);
     std::vector<int> applied;
     for (int value : {1, 2}) {
         worker.run([value] { return value; }, [&](int result) { applied.push_back(result); });

@@ -13,10 +13,10 @@ PluginAuditorViewModel::PluginAuditorViewModel(AppServices services)
     : PluginAuditorViewModel(services, AuditorBackends{}) {}
 
 PluginAuditorViewModel::PluginAuditorViewModel(AppServices services, AuditorBackends backends)
-    : services_(services), backends_(std::move(backends)), scans_(*this, services, "scan"),
-      singleCheckWorker_(*this, services, "signatures"),
-      visibleCheckWorker_(*this, services, "signatures"),
-      uninstalls_(*this, services, "uninstall") {
+    : services_(services), backends_(std::move(backends)), scans_(*this, services, "scan", WorkPriority::userInitiated),
+      singleCheckWorker_(*this, services, "signatures", WorkPriority::utility),
+      visibleCheckWorker_(*this, services, "signatures", WorkPriority::utility),
+      uninstalls_(*this, services, "uninstall", WorkPriority::standard) {
     // Without backends of its own, the view model runs the real ones through a coordinator that
     // it owns for its whole life.
     if (!backends_.scan) {

@@ -15,12 +15,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<Worker> ManualWorkers::makeWorker(const std::string& name) {
+std::unique_ptr<Worker> ManualWorkers::makeWorker(const std::string& name, WorkPriority priority) {
     auto& queue = queues_[name];
     if (!queue) {
         queue = std::make_shared<Queue>();
     }
     ++queue->made;
+    queue->priorities.push_back(priority);
     // The worker shares the queue's job list; an aliasing pointer keeps the whole queue alive.
     return std::make_unique<QueuedWorker>(
         std::shared_ptr<std::deque<std::function<void()>>>(queue, &queue->jobs));
@@ -53,6 +54,11 @@ std::size_t ManualWorkers::pending(const std::string& name) const {
 std::size_t ManualWorkers::made(const std::string& name) const {
     const auto found = queues_.find(name);
     return found == queues_.end() ? 0 : found->second->made;
+}
+
+std::vector<WorkPriority> ManualWorkers::priorities(const std::string& name) const {
+    const auto found = queues_.find(name);
+    return found == queues_.end() ? std::vector<WorkPriority>{} : found->second->priorities;
 }
 
 } // namespace bramlet::test

@@ -10,12 +10,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bramlet::test {
 
 class ManualWorkers final : public WorkerFactory {
 public:
-    std::unique_ptr<Worker> makeWorker(const std::string& name) override;
+    std::unique_ptr<Worker> makeWorker(const std::string& name, WorkPriority priority) override;
 
     // Runs the oldest job of the named worker; false when it has none.
     bool runNext(const std::string& name);
@@ -24,11 +25,14 @@ public:
     std::size_t pending(const std::string& name) const;
     // How many workers of that name were made.
     std::size_t made(const std::string& name) const;
+    // The priorities the workers of that name were made with, in order.
+    std::vector<WorkPriority> priorities(const std::string& name) const;
 
 private:
     struct Queue {
         std::deque<std::function<void()>> jobs;
         std::size_t made = 0;
+        std::vector<WorkPriority> priorities;
     };
     std::map<std::string, std::shared_ptr<Queue>> queues_;
 };
