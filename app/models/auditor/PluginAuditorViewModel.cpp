@@ -13,7 +13,8 @@ PluginAuditorViewModel::PluginAuditorViewModel(AppServices services)
     : PluginAuditorViewModel(services, AuditorBackends{}) {}
 
 PluginAuditorViewModel::PluginAuditorViewModel(AppServices services, AuditorBackends backends)
-    : services_(services), backends_(std::move(backends)), scans_(*this, services, "scan", WorkPriority::userInitiated),
+    : services_(services), backends_(std::move(backends)),
+      scans_(*this, services, "scan", WorkPriority::userInitiated),
       singleCheckWorker_(*this, services, "signatures", WorkPriority::utility),
       visibleCheckWorker_(*this, services, "signatures", WorkPriority::utility),
       uninstalls_(*this, services, "uninstall", WorkPriority::standard) {

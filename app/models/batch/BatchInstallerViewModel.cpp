@@ -46,7 +46,8 @@ BatchInstallerViewModel::BatchInstallerViewModel(AppServices services)
 BatchInstallerViewModel::BatchInstallerViewModel(AppServices services, PreviewBuilder buildPreview,
                                                  std::shared_ptr<BatchRunCoordinator> coordinator)
     : services_(services), buildPreview_(std::move(buildPreview)),
-      coordinator_(std::move(coordinator)), scans_(*this, services, "scan", WorkPriority::userInitiated, backgroundJobs_),
+      coordinator_(std::move(coordinator)),
+      scans_(*this, services, "scan", WorkPriority::userInitiated, backgroundJobs_),
       installs_(*this, services, "install", WorkPriority::standard, backgroundJobs_) {}
 
 BatchInstallerViewModel::~BatchInstallerViewModel() {
