@@ -5,12 +5,12 @@
 
 namespace kestrane {
 
-EventEmitter::EventEmitter(std::filesystem::path eventsPath, std::optional<uid_t> manifestOwner)
-    : eventsPath_(std::move(eventsPath)), manifestOwner_(manifestOwner) {}
+EventEmitter::EventEmitter(std::filesystem::path eventsPath, std::optional<uid_t> runOwner)
+    : eventsPath_(std::move(eventsPath)), runOwner_(runOwner) {}
 
 void EventEmitter::emit(const vessik::RunnerEvent& event) {
     const std::lock_guard guard(lock_);
-    if (!manifestOwner_) {
+    if (!runOwner_) {
         return;
     }
     std::string line;
@@ -19,7 +19,7 @@ void EventEmitter::emit(const vessik::RunnerEvent& event) {
     } catch (const std::exception&) {
         return;
     }
-    vessik::EventFile::append(eventsPath_, line, *manifestOwner_);
+    vessik::EventFile::append(eventsPath_, line, *runOwner_);
 }
 
 vessik::RunnerEvent makeEvent(vessik::RunnerEvent::Kind kind, std::string message) {

@@ -2,8 +2,9 @@
 // event file that the application made in its run folder.
 //
 // The file lies where the user can write, so every append re-tests it (Vessik's EventFile rules)
-// and, beyond those, writes only into a file owned by the user who owns the manifest: root never
-// appends to somebody else's file because a path on its command line names it.
+// and, beyond those, writes only into a file owned by the user who owns the run, and only when
+// the path is the run's own event file (runEventFileOwner): root never appends to somebody
+// else's file, nor to another run's, because a path on its command line names it.
 #pragma once
 
 #include "Vessik/base/Uuid.hpp"
@@ -19,9 +20,8 @@ namespace kestrane {
 
 class EventEmitter {
 public:
-    // `manifestOwner` absent (neither the manifest nor its folder told one): nothing is ever
-    // written.
-    EventEmitter(std::filesystem::path eventsPath, std::optional<uid_t> manifestOwner);
+    // `runOwner` absent (the path is not the run's own event file): nothing is ever written.
+    EventEmitter(std::filesystem::path eventsPath, std::optional<uid_t> runOwner);
     EventEmitter(const EventEmitter&) = delete;
     EventEmitter& operator=(const EventEmitter&) = delete;
 
@@ -31,7 +31,7 @@ public:
 
 private:
     std::filesystem::path eventsPath_;
-    std::optional<uid_t> manifestOwner_;
+    std::optional<uid_t> runOwner_;
     std::mutex lock_; // one whole append (encode, open, test, write, close) at a time
 };
 

@@ -99,8 +99,8 @@ int runPlans(vessik::RunnerManifest& manifest, const BatchContext& context) {
 } // namespace
 
 int runInstallMode(const InstallOptions& options, const SupervisionTiming& timing) {
-    const std::optional<uid_t> owner = manifestOwner(options.manifest);
-    EventEmitter events(options.events, owner);
+    EventEmitter events(options.events, runEventFileOwner(options.manifest, options.events,
+                                                          vessik::RunFolderNames::installRun));
     if (::geteuid() != 0) {
         completeBatch(events, std::string(notRootMessage), RunnerExitCode::failure);
         std::cerr << notRootMessage << "\n";
@@ -129,9 +129,12 @@ int runInstallMode(const InstallOptions& options, const SupervisionTiming& timin
                              RunnerExitCode::failure);
     }
 
-    const BatchContext context{
-        manifest.backupStamp,          manifest.timeoutSeconds, options.stopFile, events, timing,
-        verifiablePlugInFolders(owner)};
+    const BatchContext context{manifest.backupStamp,
+                               manifest.timeoutSeconds,
+                               options.stopFile,
+                               events,
+                               timing,
+                               verifiablePlugInFolders(manifestOwner(options.manifest))};
     return runPlans(manifest, context);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/protocol/RunFolderNames.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -14,10 +15,19 @@ namespace kestrane {
 inline constexpr std::string_view notRootMessage =
     "Kestrane must be invoked with administrator privileges.";
 
-// The user who owns the manifest name (the name itself, a link not followed): the only user
-// whose event file the runner writes. When the name cannot be looked at, the owner of the
-// folder that should hold it, so that the refusal still reaches its user; none when neither can.
+// The user who owns the manifest name (the name itself, a link not followed); none when it
+// cannot be looked at.
 std::optional<uid_t> manifestOwner(const std::filesystem::path& manifest);
+
+// The user whose event file the runner writes, and only when `events` is the run's own: named
+// "events.ndjson", beside a manifest of the name the application gives `kind`, in a folder
+// named as the application names the kind's run folders that belongs to the manifest's owner
+// and that nobody else can write into. When the manifest cannot be looked at, the folder's
+// owner, so that the refusal of a missing manifest still reaches its run. None otherwise: then
+// the runner writes no event at all, whichever user's file the words name.
+std::optional<uid_t> runEventFileOwner(const std::filesystem::path& manifest,
+                                       const std::filesystem::path& events,
+                                       const vessik::RunFolderNames::RunKind& kind);
 
 // Why a manifest that is not a link was refused: `changedMessage` for other bytes than those
 // approved, else the platform's description of the failed read.

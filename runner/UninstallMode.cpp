@@ -22,7 +22,8 @@ int completeUninstallRun(EventEmitter& events, std::string message, int exitCode
 }
 
 int runUninstallMode(const UninstallOptions& options) {
-    EventEmitter events(options.events, manifestOwner(options.uninstallManifest));
+    EventEmitter events(options.events, runEventFileOwner(options.uninstallManifest, options.events,
+                                                          vessik::RunFolderNames::uninstallRun));
     if (::geteuid() != 0) {
         completeUninstallRun(events, std::string(notRootMessage), RunnerExitCode::failure);
         std::cerr << notRootMessage << "\n";

@@ -10,6 +10,7 @@
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/batch/PackageStaging.hpp"
 #include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/protocol/RunFolderNames.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
 #include <unistd.h>
@@ -91,10 +92,11 @@ std::int32_t PrivilegedBatchCoordinator::runBatch(const std::vector<vessik::Inst
                                                   const EventCallback& onEvent) {
     const fs::path helper = requiredHelper(" Rebuild Bramlet before installing.");
     // Declared before the registration, so the fields are cleared before the folder goes.
-    const RunFolder folder("bramlet-run-");
-    const fs::path manifestPath = folder.path() / "manifest.json";
+    const auto& names = vessik::RunFolderNames::installRun;
+    const RunFolder folder(names.folderPrefix);
+    const fs::path manifestPath = folder.path() / names.manifestName;
     const fs::path eventsPath = folder.createEventFile();
-    const fs::path stopPath = folder.path() / "stop.request";
+    const fs::path stopPath = folder.path() / vessik::RunFolderNames::stopFileName;
     const Registration registration(*this, stopPath, folder.path());
 
     onEvent(logEvent("Preparing installers\u2026"));

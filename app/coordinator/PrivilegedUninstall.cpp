@@ -7,6 +7,7 @@
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/PluralText.hpp"
 #include "Vessik/protocol/ManifestFile.hpp"
+#include "Vessik/protocol/RunFolderNames.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
 namespace bramlet {
@@ -35,8 +36,9 @@ struct MessageBox {
 std::string PrivilegedBatchCoordinator::runUninstall(
     const std::vector<vessik::UninstallManifest::Target>& targets) {
     const fs::path helper = requiredHelper("");
-    const RunFolder folder("bramlet-uninstall-");
-    const fs::path manifestPath = folder.path() / "uninstall.json";
+    const auto& names = vessik::RunFolderNames::uninstallRun;
+    const RunFolder folder(names.folderPrefix);
+    const fs::path manifestPath = folder.path() / names.manifestName;
     const fs::path eventsPath = folder.createEventFile();
     const vessik::Date now = vessik::Date::now();
     const vessik::UninstallManifest manifest{

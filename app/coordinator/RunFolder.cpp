@@ -4,6 +4,7 @@
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/Uuid.hpp"
 #include "Vessik/protocol/EventFile.hpp"
+#include "Vessik/protocol/RunFolderNames.hpp"
 
 #include <string>
 #include <system_error>
@@ -36,7 +37,7 @@ RunFolder::~RunFolder() {
 }
 
 fs::path RunFolder::createEventFile() const {
-    const fs::path events = path_ / "events.ndjson";
+    const fs::path events = path_ / vessik::RunFolderNames::eventFileName;
     try {
         vessik::EventFile::create(events);
     } catch (const std::system_error&) {

@@ -114,14 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
     CaseLabel{});
 
 TEST(RunnerModes, UninstallOptionsWinOverInstallOptions) {
-    RunnerHarness run;
+    RunnerHarness run{"tester", vessik::RunFolderNames::uninstallRun};
+    const fs::path installManifest = run.runFolder() / "manifest.json";
     const std::string digest = run.writeManifest(manifestWith({}));
+    fs::rename(run.manifestPath(), installManifest);
     // The uninstall manifest is a link: only uninstall mode says so in these words.
-    makeLink(run.runFolder() / "uninstall.json", run.manifestPath());
+    makeLink(run.manifestPath(), installManifest);
     const ToolRun result =
-        run.run({"--manifest", run.manifestPath().string(), "--manifest-sha256", digest, "--events",
+        run.run({"--manifest", installManifest.string(), "--manifest-sha256", digest, "--events",
                  run.eventsPath().string(), "--stop-file", run.stopPath().string(),
-                 "--uninstall-manifest", (run.runFolder() / "uninstall.json").string()});
+                 "--uninstall-manifest", run.manifestPath().string()});
     EXPECT_EQ(result.status, 1);
     const auto events = run.events();
     ASSERT_EQ(events.size(), 1u);

@@ -24,7 +24,7 @@ using Target = vessik::UninstallManifest::Target;
 constexpr std::string_view stamp = "2024-05-01 093000";
 
 struct UninstallRun {
-    RunnerHarness run;
+    RunnerHarness run{"tester", vessik::RunFolderNames::uninstallRun};
 
     fs::path backupFolder() const {
         return vessik::PluginConstants::backupRoot() / ("Uninstalled-" + std::string(stamp));

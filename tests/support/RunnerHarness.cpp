@@ -44,8 +44,9 @@ int StartedRunner::wait() {
     return *status_;
 }
 
-RunnerHarness::RunnerHarness(std::string_view userName) : mac_(userName) {
-    runFolder_ = mac_.tmp() / ("bramlet-run-" + vessik::Uuid::random().toString());
+RunnerHarness::RunnerHarness(std::string_view userName, const vessik::RunFolderNames::RunKind& kind)
+    : mac_(userName), kind_(kind) {
+    runFolder_ = mac_.tmp() / (std::string(kind.folderPrefix) + vessik::Uuid::random().toString());
     makeFolder(runFolder_, 0755);
     makeFile(eventsPath(), 0644, nobodyId, nobodyId, "");
 }

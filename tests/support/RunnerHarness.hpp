@@ -8,6 +8,7 @@
 #include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/RunnerEvent.hpp"
 #include "Vessik/model/RunnerManifest.hpp"
+#include "Vessik/protocol/RunFolderNames.hpp"
 
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ToolRun.hpp"
@@ -51,7 +52,10 @@ private:
 class RunnerHarness {
 public:
     // `userName`: the home folder "<root>/Users/<userName>" (the test user's own is "nobody").
-    explicit RunnerHarness(std::string_view userName = "tester");
+    // `kind`: the run folder's and the manifest's names, as the application gives them.
+    explicit RunnerHarness(
+        std::string_view userName = "tester",
+        const vessik::RunFolderNames::RunKind& kind = vessik::RunFolderNames::installRun);
     // Every run, whatever it tested, leaves none of the runner's own files behind.
     ~RunnerHarness();
     RunnerHarness(const RunnerHarness&) = delete;
@@ -60,11 +64,15 @@ public:
     MacRoot& mac() { return mac_; }
     const MacRoot& mac() const { return mac_; }
     const std::filesystem::path& runFolder() const { return runFolder_; }
-    std::filesystem::path manifestPath() const { return runFolder_ / "manifest.json"; }
-    std::filesystem::path eventsPath() const { return runFolder_ / "events.ndjson"; }
-    std::filesystem::path stopPath() const { return runFolder_ / "stop.request"; }
+    std::filesystem::path manifestPath() const { return runFolder_ / kind_.manifestName; }
+    std::filesystem::path eventsPath() const {
+        return runFolder_ / vessik::RunFolderNames::eventFileName;
+    }
+    std::filesystem::path stopPath() const {
+        return runFolder_ / vessik::RunFolderNames::stopFileName;
+    }
 
-    // Writes "manifest.json" (owned by the test user) and returns its digest.
+    // Writes the manifest (owned by the test user) and returns its digest.
     std::string writeManifest(const vessik::RunnerManifest& manifest) const;
     std::string writeManifestBytes(std::string_view bytes) const;
 
@@ -94,6 +102,7 @@ private:
     std::vector<std::string> command(const std::vector<std::string>& arguments,
                                      const RunnerOptions& options) const;
     MacRoot mac_;
+    vessik::RunFolderNames::RunKind kind_;
     std::filesystem::path runFolder_;
 };
 
