@@ -2,9 +2,14 @@
 
 #include "runner/PlanStep.hpp"
 
+#include "Vessik/base/ByteCountText.hpp"
 #include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/Limits.hpp"
+#include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/batch/PackageStaging.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +37,10 @@ namespace {
 // Deeper trees than this are no installer package.
 constexpr int maxDepth = 256;
 
+// Below this length a file system may keep a file's bytes in its own records, with no block of
+// their own; above it, a file with under half its length on disk is sparse.
+constexpr off_t sparseFromBytes = 1 << 20;
+
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -40,35 +49,99 @@ constexpr int maxDepth = 256;
     throw vessik::PluginProblem(std::string(packageChangedMessage));
 }
 
+[[noreturn]] void throwGrew(const std::string& name) {
+    throw vessik::PluginProblem(name + " grew while it was copied. " +
+                                std::string(packageChangedMessage));
+}
+
 mode_t plainMode(mode_t mode) {
     return mode & 0777;
 }
 
-void copyBytes(int from, int to, const std::string& name) {
+// What the copy may still take of its volume: the space free when it began less the headroom,
+// counted down by each file before that file is copied, so that no package (however many files
+// it holds, however much their holes would grow) fills root's disk.
+struct CopyBudget {
+    std::int64_t freeBytes = 0;
+};
+
+// Both tests come before a byte is copied. No vendor package is sparse, and a copy would write
+// out every hole in full.
+void requireCopyable(const struct stat& info, CopyBudget& budget, const std::string& name) {
+    const std::int64_t length = info.st_size;
+    // st_blocks counts 512-byte units on both Linux and macOS.
+    const std::int64_t onDisk = static_cast<std::int64_t>(info.st_blocks) * 512;
+    if (length > sparseFromBytes && onDisk < length / 2) {
+        throw vessik::PluginProblem(name + " is a sparse file (" + vessik::formatFileSize(onDisk) +
+                                    " of its " + vessik::formatFileSize(length) +
+                                    " on disk), which no installer package is. Nothing was "
+                                    "installed.");
+    }
+    if (!vessik::PackageStaging::hasRoomToCopy(length, budget.freeBytes)) {
+        throw vessik::PluginProblem(
+            "Not enough free space to check " + name + ": its copy takes " +
+            vessik::formatFileSize(length) + ", " +
+            vessik::formatFileSize(std::max<std::int64_t>(budget.freeBytes, 0)) + " are free and " +
+            vessik::formatFileSize(vessik::PluginConstants::diskHeadroomBytes) +
+            " must stay free. Nothing was installed.");
+    }
+    budget.freeBytes -= length;
+}
+
+void writeAt(int to, const char* bytes, std::size_t count, off_t offset, const std::string& name) {
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t written =
+            ::pwrite(to, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throwErrno("Could not write the copy of " + name);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+// Copies `size` bytes, the length the file had when it was opened, and refuses a file that has
+// more: a copy that followed a growing file would have no end. A file that shrank leaves a
+// shorter copy, which its content hash refuses.
+void copyBytes(int from, int to, off_t size, const std::string& name) {
+    off_t done = 0;
 #ifdef __linux__
     // A copy-on-write clone where the file system offers one, else an in-kernel copy.
     if (::ioctl(to, FICLONE, from) == 0) {
-        return;
-    }
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-        if (copied == 0) {
-            return;
-        }
-        if (copied < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-                break; // nothing was copied yet on these; fall back to reading
-            }
+        struct stat clone {};
+        if (::fstat(to, &clone) != 0) {
             throwErrno("Could not copy " + name);
         }
+        if (clone.st_size > size) {
+            throwGrew(name);
+        }
+        return;
+    }
+    while (done < size) {
+        off_t in = done;
+        off_t out = done;
+        const ssize_t copied =
+            ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(size - done), 0);
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR) {
+            continue;
+        }
+        if (copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+            errno == EOPNOTSUPP) {
+            break; // the reads below go on from where this ended
+        }
+        throwErrno("Could not copy " + name);
     }
 #endif
     char buffer[1 << 16];
-    for (;;) {
-        const ssize_t count = ::read(from, buffer, sizeof buffer);
+    while (done < size) {
+        const auto wanted = static_cast<std::size_t>(std::min<off_t>(sizeof buffer, size - done));
+        const ssize_t count = ::pread(from, buffer, wanted, done);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -76,27 +149,32 @@ void copyBytes(int from, int to, const std::string& name) {
             throwErrno("Could not read " + name);
         }
         if (count == 0) {
-            return;
+            break;
         }
-        for (ssize_t done = 0; done < count;) {
-            const ssize_t written = ::write(to, buffer + done, static_cast<size_t>(count - done));
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                throwErrno("Could not write the copy of " + name);
-            }
-            done += written;
-        }
+        writeAt(to, buffer, static_cast<std::size_t>(count), done, name);
+        done += count;
+    }
+    char probe = 0;
+    if (::pread(from, &probe, 1, size) > 0) {
+        throwGrew(name);
     }
 }
 
 // `from` is an open regular file; the copy is made new beside nothing else of that name.
-void copyFile(int from, const struct stat& info, int toFolder, const char* name) {
+void copyFile(int from, const struct stat& info, int toFolder, const char* name,
+              CopyBudget& budget) {
+    requireCopyable(info, budget, name);
 #ifdef __APPLE__
     // A clone shares the source's blocks until either side changes (copy-on-write), so a
-    // multi-gigabyte installer costs neither time nor space here.
+    // multi-gigabyte installer costs neither time nor space here. Not yet built on a Mac.
     if (::fclonefileat(from, toFolder, name, 0) == 0) {
+        struct stat clone {};
+        if (::fstatat(toFolder, name, &clone, AT_SYMLINK_NOFOLLOW) != 0) {
+            throwErrno(std::string("Could not copy ") + name);
+        }
+        if (clone.st_size > info.st_size) {
+            throwGrew(name);
+        }
         if (::fchmodat(toFolder, name, plainMode(info.st_mode), AT_SYMLINK_NOFOLLOW) != 0) {
             throwErrno(std::string("Could not copy ") + name);
         }
@@ -108,15 +186,15 @@ void copyFile(int from, const struct stat& info, int toFolder, const char* name)
     if (!to) {
         throwErrno(std::string("Could not create the copy of ") + name);
     }
-    copyBytes(from, to.get(), name);
+    copyBytes(from, to.get(), info.st_size, name);
     if (::fchmod(to.get(), plainMode(info.st_mode)) != 0) {
         throwErrno(std::string("Could not copy ") + name);
     }
 }
 
-void copyFolder(int from, int to, int depth);
+void copyFolder(int from, int to, int depth, CopyBudget& budget);
 
-void copyEntry(int fromFolder, int toFolder, const char* name, int depth) {
+void copyEntry(int fromFolder, int toFolder, const char* name, int depth, CopyBudget& budget) {
     struct stat info {};
     if (::fstatat(fromFolder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         throwErrno(std::string("Could not examine ") + name);
@@ -147,7 +225,7 @@ void copyEntry(int fromFolder, int toFolder, const char* name, int depth) {
         if (!subCopy) {
             throwErrno(std::string("Could not copy ") + name);
         }
-        copyFolder(sub.get(), subCopy.get(), depth + 1);
+        copyFolder(sub.get(), subCopy.get(), depth + 1, budget);
         ::fchmod(subCopy.get(), plainMode(info.st_mode) | 0700);
         return;
     }
@@ -161,10 +239,10 @@ void copyEntry(int fromFolder, int toFolder, const char* name, int depth) {
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         throwChanged();
     }
-    copyFile(file.get(), info, toFolder, name);
+    copyFile(file.get(), info, toFolder, name, budget);
 }
 
-void copyFolder(int from, int to, int depth) {
+void copyFolder(int from, int to, int depth, CopyBudget& budget) {
     if (depth > maxDepth) {
         errno = ELOOP;
         throwErrno("Could not copy the package");
@@ -189,7 +267,7 @@ void copyFolder(int from, int to, int depth) {
         throwErrno("Could not read a folder of the package");
     }
     for (const std::string& name : names) {
-        copyEntry(from, to, name.c_str(), depth);
+        copyEntry(from, to, name.c_str(), depth, budget);
     }
 }
 
@@ -217,8 +295,9 @@ fs::path copyPackage(const fs::path& givenSource, const fs::path& folder) {
     if (::fstat(from.get(), &info) != 0) {
         throwErrno("Could not examine " + source.string());
     }
+    CopyBudget budget{vessik::Platform::availableCapacity(folder)};
     if (S_ISREG(info.st_mode)) {
-        copyFile(from.get(), info, into.get(), name.c_str());
+        copyFile(from.get(), info, into.get(), name.c_str(), budget);
     } else if (S_ISDIR(info.st_mode)) {
         if (::mkdirat(into.get(), name.c_str(), 0700) != 0) {
             throwErrno("Could not copy " + source.string());
@@ -228,7 +307,7 @@ fs::path copyPackage(const fs::path& givenSource, const fs::path& folder) {
         if (!copy) {
             throwErrno("Could not copy " + source.string());
         }
-        copyFolder(from.get(), copy.get(), 0);
+        copyFolder(from.get(), copy.get(), 0, budget);
         ::fchmod(copy.get(), plainMode(info.st_mode) | 0700);
     } else {
         throwChanged();

@@ -12,8 +12,11 @@ namespace kestrane {
 // read without following links: a link in its place is refused, links inside a folder are
 // copied as links, and anything that is neither a folder, a regular file nor a link is refused
 // (PluginProblem "Package changed since review. …"). Files are cloned (copy-on-write) where the
-// file system can, else copied; set-uid, set-gid and sticky bits are dropped. Throws
-// std::system_error for platform failures.
+// file system can, else copied; set-uid, set-gid and sticky bits are dropped. Before its first
+// byte is copied, a file is refused (PluginProblem saying why) when it is sparse or when it
+// would leave less than the disk headroom free on the folder's volume; a file that grows past
+// the length it had when opened is refused while it is copied. Throws std::system_error for
+// platform failures.
 std::filesystem::path copyPackage(const std::filesystem::path& source,
                                   const std::filesystem::path& folder);
 

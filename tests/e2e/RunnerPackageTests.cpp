@@ -270,6 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
                         makeLink(plan.packagePath, twin);
                     },
                     "Package changed since review. Run a fresh preview."},
+        // The whole length unallocated: a copy would fill root's disk before the hash said no.
+        RecheckCase{"SparsePackage",
+                    [](vessik::InstallPlan& plan, const fs::path&) {
+                        fs::resize_file(plan.packagePath, 0);
+                        fs::resize_file(plan.packagePath, 2ull << 30);
+                    },
+                    "Synth.pkg is a sparse file (0 bytes of its 2.15 GB on disk), which no "
+                    "installer package is. Nothing was installed."},
         RecheckCase{"ChoiceFileWithoutSettings",
                     [](vessik::InstallPlan& plan, const fs::path& downloads) {
                         plan.choiceChangesPlistPath = (downloads / "choices.plist").string();
