@@ -6,6 +6,7 @@
 #include "Vessik/base/Hashing.hpp"
 #include "Vessik/base/Limits.hpp"
 #include "Vessik/base/PathText.hpp"
+#include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/base/Subprocess.hpp"
@@ -92,7 +93,8 @@ void requirePlainPlan(const vessik::InstallPlan& plan, const vessik::BundleTarge
     const std::string folder = vessik::systemFolder(target.format).string();
     const bool plain = !vessik::PathText::hasControlByte(plan.packagePath) &&
                        isPlainBundleName(lastName(plan.packagePath), target.format) &&
-                       vessik::PathText::isPlainPathBelow(target.path, folder) &&
+                       vessik::PathText::isPlainPathBelow(
+                           target.path, folder, vessik::Platform::letterCaseOfNames(folder)) &&
                        isPlainBundleName(lastName(target.path), target.format);
     if (!plain) {
         throw PluginProblem("The plan for " + plan.label + " does not name a plain " +

@@ -6,6 +6,8 @@
 #include "runner/UninstallMode.hpp"
 
 #include "Vessik/base/Hashing.hpp"
+#include "Vessik/base/PathText.hpp"
+#include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/PluralText.hpp"
 #include "Vessik/base/Subprocess.hpp"
@@ -37,11 +39,6 @@ std::string extensionOf(const fs::path& url) {
     return extension.size() > 1 ? vessik::Text::lowercased(extension) : std::string();
 }
 
-// Folder texts compared caselessly, "/" appended so that "VST30" is not inside "VST3".
-std::string folderPrefix(const std::string& text) {
-    return vessik::Text::lowercased(text) + "/";
-}
-
 // Returns the bundle as found through its parent's real path: the move goes there, so a link the
 // caller can change on the way to the bundle cannot redirect root's move after the tests.
 fs::path requireUninstallable(const fs::path& bundle, vessik::PlugInFormat format) {
@@ -64,7 +61,10 @@ fs::path requireUninstallable(const fs::path& bundle, vessik::PlugInFormat forma
     } catch (const std::exception&) {
         realFolder = systemFolder.string();
     }
-    if (!folderPrefix(realParent).starts_with(folderPrefix(realFolder))) {
+    // Compared as the volume compares names: where letter case counts, ".../vst3" is a folder
+    // of its own beside ".../VST3".
+    if (!vessik::PathText::isAtOrBelow(realParent, realFolder,
+                                       vessik::Platform::letterCaseOfNames(realFolder))) {
         throw PluginProblem("Refusing to remove " + bundle.string() + ": outside " +
                             systemFolder.string() + ".");
     }

@@ -37,9 +37,25 @@ bool isPlainName(std::string_view name) {
            name.find('/') == std::string_view::npos && !hasControlByte(name);
 }
 
-bool isPlainPathBelow(std::string_view path, std::string_view folder) {
-    if (folder.empty() || path.size() <= folder.size() + 1 || path[folder.size()] != '/' ||
-        !equalIgnoringASCIICase(path.substr(0, folder.size()), folder)) {
+namespace {
+
+bool sameName(std::string_view a, std::string_view b, LetterCase letterCase) {
+    return letterCase == LetterCase::ignored ? equalIgnoringASCIICase(a, b) : a == b;
+}
+
+} // namespace
+
+bool isAtOrBelow(std::string_view path, std::string_view folder, LetterCase letterCase) {
+    if (path.size() < folder.size() ||
+        !sameName(path.substr(0, folder.size()), folder, letterCase)) {
+        return false;
+    }
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+bool isPlainPathBelow(std::string_view path, std::string_view folder, LetterCase letterCase) {
+    if (folder.empty() || path.size() <= folder.size() + 1 ||
+        !isAtOrBelow(path, folder, letterCase)) {
         return false;
     }
     std::string_view below = path.substr(folder.size() + 1);

@@ -17,9 +17,17 @@ bool hasControlByte(std::string_view text);
 // One entry name of a folder, the only kind root joins to a folder it trusts: not empty, "."
 // or "..", and without "/" or a control byte.
 bool isPlainName(std::string_view name);
-// Whether `path` is `folder` (its ASCII letter case ignored, as a Mac volume does) followed by
-// one or more plain names, each after one "/".
-bool isPlainPathBelow(std::string_view path, std::string_view folder);
+// How a volume compares names: a Mac's default volume ignores letter case, the simulated Mac's
+// Linux file system (and a case-sensitive Mac volume) does not. Ignored case is ASCII case
+// here, never wider than what the volume folds.
+enum class LetterCase { significant, ignored };
+
+// Whether `path` is `folder` followed by one or more plain names, each after one "/"; the
+// folder's text compared as `letterCase` says.
+bool isPlainPathBelow(std::string_view path, std::string_view folder, LetterCase letterCase);
+// Whether `path` is `folder` itself or lies below it (a "/" follows the folder's text), so
+// "VST30" is not inside "VST3"; compared as `letterCase` says.
+bool isAtOrBelow(std::string_view path, std::string_view folder, LetterCase letterCase);
 // Byte-wise equality with ASCII letters compared without regard to case.
 bool equalIgnoringASCIICase(std::string_view a, std::string_view b);
 

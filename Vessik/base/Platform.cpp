@@ -95,6 +95,18 @@ fs::path temporaryDirectory() {
     return macPath("/tmp");
 }
 
+PathText::LetterCase letterCaseOfNames(const fs::path& anyItem) {
+#ifdef __APPLE__
+    // Not yet built on a Mac. APFS and HFS+ each come in both forms, so the volume is asked.
+    return ::pathconf(anyItem.c_str(), _PC_CASE_SENSITIVE) == 0 ? PathText::LetterCase::ignored
+                                                                : PathText::LetterCase::significant;
+#else
+    // The simulated Mac lies on a Linux file system, which tells letter case apart.
+    (void)anyItem;
+    return PathText::LetterCase::significant;
+#endif
+}
+
 std::int64_t availableCapacity(const fs::path& anyItem) {
     // statvfs answers for the volume here: the blocks free to an unprivileged user are its plain
     // available capacity; there is no separate figure for important usage.

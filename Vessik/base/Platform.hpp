@@ -3,8 +3,10 @@
 // environment variable BRAMLET_MAC_ROOT, read once, else the default chosen at build time.
 // This unit is the only place that translates; everything else works with real paths. It also
 // answers what the system knows about the user (home, temporary folder) and about a volume (its
-// free capacity).
+// free capacity, how it compares names).
 #pragma once
+
+#include "Vessik/base/PathText.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +33,10 @@ std::optional<std::filesystem::path> homeDirectoryOf(uid_t uid);
 
 // The user's temporary directory: $TMPDIR, else "/tmp" (under the Mac root when simulated).
 std::filesystem::path temporaryDirectory();
+
+// How the volume holding `anyItem` compares names. A Mac volume answers for itself; one that
+// cannot say counts as telling case apart, the stricter reading for every check that uses it.
+PathText::LetterCase letterCaseOfNames(const std::filesystem::path& anyItem);
 
 // Free bytes of the volume holding `anyItem`; throws std::system_error.
 std::int64_t availableCapacity(const std::filesystem::path& anyItem);

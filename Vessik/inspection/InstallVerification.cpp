@@ -1,6 +1,7 @@
 #include "Vessik/inspection/InstallVerification.hpp"
 
 #include "Vessik/base/PathText.hpp"
+#include "Vessik/base/Platform.hpp"
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/TextLines.hpp"
 #include "Vessik/base/Versioning.hpp"
@@ -30,7 +31,7 @@ bool isLink(const fs::path& path, bool& missing) {
 
 // Below the folder by plain names, and no link from there down to the bundle's Info.plist.
 bool isBelowFolder(const std::string& path, const std::string& folder) {
-    if (!PathText::isPlainPathBelow(path, folder)) {
+    if (!PathText::isPlainPathBelow(path, folder, Platform::letterCaseOfNames(folder))) {
         return false;
     }
     fs::path step = path.substr(0, folder.size());

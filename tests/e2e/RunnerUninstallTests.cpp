@@ -210,7 +210,8 @@ class RunnerUninstallRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(RunnerUninstallRefusal, MovesNothing) {
     const RefusalCase& refusal = GetParam();
     UninstallRun uninstall;
-    const fs::path target = vessik::systemFolder(refusal.format) / refusal.relative;
+    const fs::path target =
+        (vessik::systemFolder(refusal.format) / refusal.relative).lexically_normal();
     if (refusal.layout) {
         refusal.layout(uninstall, target);
     }
@@ -263,6 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                         makeFolder(target.parent_path().parent_path(), 0755, 0, 0);
                         makeLink(target.parent_path(), elsewhere, 0, 0);
                     },
+                    "Refusing to remove {target}: outside {system}."},
+        // On a volume that tells letter case apart, "vst3" beside "VST3" is another folder.
+        RefusalCase{"FolderOfAnotherLetterCase", PlugInFormat::vst3, "../vst3/Mal.vst3", bundleAt,
                     "Refusing to remove {target}: outside {system}."},
         // The stamp names a folder under /Library: it cannot climb out of the backup root.
         RefusalCase{"BackupStampWithASlash", PlugInFormat::vst3, "Synth.vst3", bundleAt,

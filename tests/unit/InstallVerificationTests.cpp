@@ -137,15 +137,18 @@ TEST_F(VerifyInstalled, OnlyPathsInsideThePlugInFoldersAreVerifiable) {
     fs::create_directories(vst3 / "Inner.vst3");
     fs::create_symlink(elsewhere / "Contents", vst3 / "Inner.vst3" / "Contents");
     const std::string base = vst3.string();
-    std::string upper = base;
-    upper.replace(upper.size() - 4, 4, "vst3");
+    // On a volume that tells letter case apart this is another folder, here a link elsewhere.
+    std::string lower = base;
+    lower.replace(lower.size() - 4, 4, "vst3");
+    fs::create_symlink(mac.path("/private/var/root"), lower);
     const struct {
         std::string path;
         bool verifiable;
     } rows[] = {
         {base + "/A.vst3", true},
         {base + "/Vendor/A.vst3", true},
-        {upper + "/A.vst3", true}, // the folder's letter case does not matter
+        {lower + "/A.vst3", false},
+        {lower + "/Real.vst3", false},
         {base, false},
         {base + "/", false},
         {base + "x/A.vst3", false},

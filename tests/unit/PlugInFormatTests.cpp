@@ -110,27 +110,57 @@ TEST(PathText, LastComponentAndExtensionIgnoreTrailingSlashes) {
     EXPECT_EQ(PathText::pathExtension("/"), "");
 }
 
+// Each row: plain below "/L/VST3" where letter case counts, and where the volume ignores it.
 TEST(PathText, PlainPathsBelowAFolder) {
     const struct {
         std::string_view path;
         bool plain;
+        bool plainIgnoringCase;
     } rows[] = {
-        {"/L/VST3/Synth.vst3", true},
-        {"/L/VST3/Vendor/Synth.vst3", true},
-        {"/l/vst3/Synth.vst3", true},
-        {"/L/VST3", false},
-        {"/L/VST3/", false},
-        {"/L/VST3x/Synth.vst3", false},
-        {"/L/VST3/..", false},
-        {"/L/VST3/../VST/Synth.vst", false},
-        {"/L/VST3/./Synth.vst3", false},
-        {"/L/VST3//Synth.vst3", false},
-        {"/L/VST3/Synth.vst3/", false},
-        {std::string_view("/L/VST3/..\0/Synth.vst3", 22), false}, // a NUL after ".."
-        {"/L/VST3/Sy\x7Fnth.vst3", false},
+        {"/L/VST3/Synth.vst3", true, true},
+        {"/L/VST3/Vendor/Synth.vst3", true, true},
+        {"/l/vst3/Synth.vst3", false, true},
+        {"/L/vst3/Synth.vst3", false, true},
+        {"/L/VST3", false, false},
+        {"/L/VST3/", false, false},
+        {"/L/VST3x/Synth.vst3", false, false},
+        {"/L/VST3/..", false, false},
+        {"/L/VST3/../VST/Synth.vst", false, false},
+        {"/L/VST3/./Synth.vst3", false, false},
+        {"/L/VST3//Synth.vst3", false, false},
+        {"/L/VST3/Synth.vst3/", false, false},
+        {std::string_view("/L/VST3/..\0/Synth.vst3", 22), false, false}, // a NUL after ".."
+        {"/L/VST3/Sy\x7Fnth.vst3", false, false},
     };
+    using PathText::LetterCase;
     for (const auto& row : rows) {
-        EXPECT_EQ(PathText::isPlainPathBelow(row.path, "/L/VST3"), row.plain) << row.path;
+        EXPECT_EQ(PathText::isPlainPathBelow(row.path, "/L/VST3", LetterCase::significant),
+                  row.plain)
+            << row.path;
+        EXPECT_EQ(PathText::isPlainPathBelow(row.path, "/L/VST3", LetterCase::ignored),
+                  row.plainIgnoringCase)
+            << row.path;
+    }
+}
+
+TEST(PathText, AtOrBelowAFolder) {
+    const struct {
+        std::string_view path;
+        bool inside;
+        bool insideIgnoringCase;
+    } rows[] = {
+        {"/L/VST3", true, true},           {"/L/VST3/Vendor", true, true},
+        {"/L/vst3/Vendor", false, true},   {"/L/VST30", false, false},
+        {"/L/vst30/Vendor", false, false}, {"/L", false, false},
+        {"/M/VST3", false, false},
+    };
+    using PathText::LetterCase;
+    for (const auto& row : rows) {
+        EXPECT_EQ(PathText::isAtOrBelow(row.path, "/L/VST3", LetterCase::significant), row.inside)
+            << row.path;
+        EXPECT_EQ(PathText::isAtOrBelow(row.path, "/L/VST3", LetterCase::ignored),
+                  row.insideIgnoringCase)
+            << row.path;
     }
 }
 
