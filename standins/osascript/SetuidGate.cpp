@@ -1,7 +1,9 @@
 #include "osascript/SetuidGate.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace standin::osascript {
 namespace fs = std::filesystem;
@@ -35,29 +37,83 @@ bool folderChainOnlyRootChanges(fs::path folder) {
     }
 }
 
+// The record of whom the prompt serves in `root`, if root wrote it where only root can.
+std::optional<ServedRecord> readServedRecord(const fs::path& root) {
+    const fs::path path = root / fs::path(servedRecordPath).relative_path();
+    if (!folderChainOnlyRootChanges(path.parent_path())) {
+        return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::string text(4096, '\0');
+    ssize_t size = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
+        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+        size = ::read(fd, text.data(), text.size());
+    }
+    ::close(fd);
+    if (size < 0 || static_cast<std::size_t>(size) == text.size()) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(size));
+    return parseServedRecord(text);
+}
+
 } // namespace
 
-std::optional<std::string> untrustedInvocation(const std::string& argv0,
-                                               const std::string& toolMacPath) {
-    std::error_code invokedError, selfError;
-    const fs::path invoked = fs::path(argv0).lexically_normal();
-    const fs::path invokedProgram = fs::canonical(invoked, invokedError);
+bool inNormalForm(std::string_view path) {
+    if (path.size() < 2 || path.front() != '/') {
+        return false;
+    }
+    for (std::string_view rest = path.substr(1);;) {
+        const auto slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        if (component.empty() || component == "." || component == "..") {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+std::variant<AdmittedCall, std::string> admitInvocation(const std::string& argv0,
+                                                        std::string_view toolMacPath) {
+    if (!inNormalForm(argv0) || !argv0.ends_with(toolMacPath) ||
+        argv0.size() == toolMacPath.size()) {
+        return "the set-uid test build must be started as <Mac root>" + std::string(toolMacPath) +
+               ", an absolute path in normal form";
+    }
+    // From here on the caller's text is only the start of the resolved path.
+    std::error_code rootError, invokedError, selfError;
+    const fs::path root =
+        fs::canonical(argv0.substr(0, argv0.size() - toolMacPath.size()), rootError);
+    const fs::path tool = root / fs::path(toolMacPath).relative_path();
+    const fs::path program = fs::canonical(tool, invokedError);
     const fs::path self = fs::canonical("/proc/self/exe", selfError);
-    if (!invoked.is_absolute() || invokedError || selfError || invokedProgram != self) {
+    if (rootError || invokedError || selfError || program != self) {
         return "the set-uid test build must be started by a path that leads to it";
     }
-    if (!argv0.ends_with(toolMacPath)) {
-        return std::nullopt; // the stand-in context refuses such a start itself
-    }
-    const fs::path root(argv0.substr(0, argv0.size() - toolMacPath.size()));
-    if (!folderChainOnlyRootChanges(invoked.parent_path())) {
+    if (!folderChainOnlyRootChanges(tool.parent_path())) {
         return "the set-uid test build runs only from a Mac root that only root can change";
     }
     std::error_code ec;
     if (fs::exists(root / ".standin", ec) && !onlyRootChanges(root / ".standin", true)) {
         return "the set-uid test build needs a state folder that only root can change";
     }
-    return std::nullopt;
+    const auto record = readServedRecord(root);
+    if (!record || record->root != root.string()) {
+        return "the set-uid test build serves only a Mac root that root laid out for it (" +
+               (root / fs::path(servedRecordPath).relative_path()).string() + ")";
+    }
+    if (record->user != ::getuid()) {
+        return "the set-uid test build serves only the user it was laid out for";
+    }
+    return AdmittedCall{root, record->answer};
 }
 
 std::optional<std::vector<std::string>> singleQuotedWords(const std::string& command) {

@@ -3,23 +3,23 @@
 // for the one accepted invocation).
 //
 // The prompt text is appended to "<root>/.standin/osascript.prompts.log", one JSON string per
-// line, whenever the prompt is shown. Who answers it is the environment that the application
-// passes on, as the real tool inherits it:
-//   BRAMLET_TEST_ADMIN_ANSWER=approve  the command runs as root; exit 0 and its output (trailing
-//                                      line feed removed, line feeds as returns, as the real
-//                                      tool gives them), or exit 1 and "<range>: execution error:
-//                                      <its error output or "The command exited with a non-zero
-//                                      status."> (<its status>)"
-//   BRAMLET_TEST_ADMIN_ANSWER=cancel   "<range>: execution error: User canceled. (-128)", exit 1
-//   BRAMLET_TEST_ADMIN_ANSWER=deny     an authentication failure (-60005), exit 1
-// Unset, with a display (DISPLAY or WAYLAND_DISPLAY): a person answers in a dialog run as the
-// caller (PromptOnDisplay.hpp); OK runs the command as approve does, Cancel is "User canceled."
-// The setting comes first, so a test never waits for a person.
-// Unset without a display, or anything else: nobody can answer the prompt, which fails (-60007,
-// as the real tool fails where no one can interact). Nothing runs unless the prompt is approved.
-//
-// The set-uid test build (BRAMLET_OSASCRIPT_ONLY_PROGRAM defined) elevates an unprivileged
-// caller and runs nothing but that one program (see SetuidGate.hpp). It is never installed.
+// line, whenever the prompt is shown. The answer is a setting if there is one:
+//   approve  the command runs as root; exit 0 and its output (trailing line feed removed, line
+//            feeds as returns, as the real tool gives them), or exit 1 and "<range>: execution
+//            error: <its error output or "The command exited with a non-zero status."> (<its
+//            status>)"
+//   cancel   "<range>: execution error: User canceled. (-128)", exit 1
+//   deny     an authentication failure (-60005), exit 1
+// The plain build, which tests run, takes the setting from the environment that the application
+// passes on, BRAMLET_TEST_ADMIN_ANSWER, as the real tool inherits it. The set-uid build
+// (BRAMLET_OSASCRIPT_ONLY_PROGRAM defined), which elevates an unprivileged caller and runs
+// nothing but that one program, serves only the user and Mac root that root recorded, and takes
+// the setting only from that record (SetuidGate.hpp): its caller's environment could approve
+// anything.
+// Without a setting, with a display (DISPLAY or WAYLAND_DISPLAY): a person answers in a dialog
+// run as the caller (PromptOnDisplay.hpp); OK runs the command as approve does, Cancel is "User
+// canceled." Otherwise nobody can answer the prompt, which fails (-60007, as the real tool fails
+// where no one can interact). Nothing runs unless the prompt is approved.
 #include "common/StandinContext.hpp"
 #include "osascript/AdminScript.hpp"
 #include "osascript/PrivilegedShell.hpp"
@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -97,10 +98,24 @@ int runApproved(const standin::Context& context, const AdminRequest& request) {
 
 int main(int argc, char** argv) {
 #ifdef BRAMLET_OSASCRIPT_ONLY_PROGRAM
-    // Refused before anything is written as root.
-    if (auto refusal = untrustedInvocation(argc > 0 ? argv[0] : "", std::string(toolMacPath))) {
+    // Refused before anything is written as root. From here on the Mac root is the resolved one.
+    const auto admitted = admitInvocation(argc > 0 ? argv[0] : "", toolMacPath);
+    if (const auto* refusal = std::get_if<std::string>(&admitted)) {
         failWith("osascript: " + *refusal + "\n");
     }
+    const auto& call = std::get<AdmittedCall>(admitted);
+    std::string invocation = call.macRoot.string() + std::string(toolMacPath);
+    argv[0] = invocation.data();
+    const std::optional<std::string> setting = call.answer;
+    const char* const unanswered =
+        "No user interaction allowed. (No one answered at a display, and root "
+        "recorded no answer.)";
+#else
+    const char* fromEnvironment = std::getenv("BRAMLET_TEST_ADMIN_ANSWER");
+    const auto setting =
+        fromEnvironment ? std::optional<std::string>(fromEnvironment) : std::nullopt;
+    const char* const unanswered = "No user interaction allowed. (BRAMLET_TEST_ADMIN_ANSWER is "
+                                   "not approve, cancel or deny.)";
 #endif
     standin::Context context(argc, argv, toolMacPath);
     context.applyCommonFaults();
@@ -116,8 +131,7 @@ int main(int argc, char** argv) {
     }
 #endif
     logPrompt(context, request.prompt);
-    const char* answer = std::getenv("BRAMLET_TEST_ADMIN_ANSWER");
-    if (!answer && displayAvailable()) {
+    if (!setting && displayAvailable()) {
         switch (askOnDisplay(request.prompt)) {
         case DisplayAnswer::approved:
             return runApproved(context, request);
@@ -127,7 +141,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    const std::string_view choice = answer ? answer : "";
+    const std::string_view choice = setting ? std::string_view(*setting) : "";
     if (choice == "approve") {
         return runApproved(context, request);
     }
@@ -138,7 +152,5 @@ int main(int argc, char** argv) {
         failWith(
             executionError("The administrator user name or password was incorrect.", "-60005"));
     }
-    failWith(executionError("No user interaction allowed. (BRAMLET_TEST_ADMIN_ANSWER is not "
-                            "approve, cancel or deny.)",
-                            "-60007"));
+    failWith(executionError(unanswered, "-60007"));
 }

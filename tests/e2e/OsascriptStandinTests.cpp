@@ -219,13 +219,14 @@ TEST(OsascriptSetuidBuild, ElevatesAnUnprivilegedCallerForTheProbeWithItsWordsBy
     MacRoot mac;
     expectSetuidBuild(setuidProbeOsascript());
     useOsascriptBuild(mac, setuidProbeOsascript());
+    serveAdminPrompt(mac);
     const std::vector<std::string> words = {
         "it's", "two words", "$(touch {root}/ran)", "`touch {root}/ran`", "line\nfeed", ""};
     std::vector<std::string> command = {kestraneProbe().string()};
     for (const auto& word : words) {
         command.push_back(withRoot(word, mac));
     }
-    ToolRunOptions options = answering("approve", true);
+    ToolRunOptions options{.asNobody = true};
     options.extraEnvironment["BRAMLET_MAC_ROOT"] = "/somewhere/else";
     const auto run = runStandin(mac, osascriptPath,
                                 adminScriptArguments(quotedCommand(command), prompt), options);
@@ -293,12 +294,13 @@ TEST_P(OsascriptSetuidRefusals, RunNothingButTheBuildsOwnProgram) {
     MacRoot mac;
     expectSetuidBuild(setuidProbeOsascript());
     useOsascriptBuild(mac, setuidProbeOsascript());
+    serveAdminPrompt(mac);
     std::string command = withRoot(GetParam().command, mac);
     for (auto at = command.find("{probe}"); at != std::string::npos; at = command.find("{probe}")) {
         command.replace(at, 7, kestraneProbe().string());
     }
-    const auto run = runStandin(mac, osascriptPath, adminScriptArguments(command, prompt),
-                                answering("approve", true));
+    const auto run =
+        runStandin(mac, osascriptPath, adminScriptArguments(command, prompt), {.asNobody = true});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "12:103: execution error: The set-uid test build of osascript runs only " +
                            kestraneProbe().string() + ". (-2700)\n");
@@ -322,9 +324,10 @@ TEST(OsascriptSetuidBuild, TheRealBuildRunsOnlyTheBuildsOwnKestrane) {
     MacRoot mac;
     expectSetuidBuild(setuidOsascript());
     useOsascriptBuild(mac, setuidOsascript());
+    serveAdminPrompt(mac);
     const auto run = runStandin(mac, osascriptPath,
                                 adminScriptArguments(quotedCommand({kestraneProbe()}), prompt),
-                                answering("approve", true));
+                                {.asNobody = true});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "12:103: execution error: The set-uid test build of osascript runs only " +
                            std::string(BRAMLET_BUILD_DIR) + "/runner/Kestrane. (-2700)\n");
@@ -347,6 +350,111 @@ TEST(OsascriptSetuidBuild, RefusesAMacRootThatItsCallerCanChange) {
                        "can change\n");
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(fs::exists(own / ".standin"));
+}
+
+// The set-uid probe in place, serving the tests' user with approval, and a second user's
+// folder in the shared temporary folder, as scripts/run lays a Mac out.
+class OsascriptSetuidGate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        expectSetuidBuild(setuidProbeOsascript());
+        useOsascriptBuild(mac, setuidProbeOsascript());
+        serveAdminPrompt(mac);
+        makeFolder(mac.path("/private/tmp"), 01777, 0, 0);
+    }
+
+    // The probe's command, started by `invocation` as `user` with an approving environment.
+    ToolRun call(const fs::path& invocation, unsigned user = nobodyId) const {
+        ToolRunOptions options = answering("approve");
+        options.asUser = user;
+        return runTool(invocation, adminScriptArguments(quotedCommand({kestraneProbe()}), prompt),
+                       options);
+    }
+
+    MacRoot mac;
+    const fs::path shared = mac.path("/private/tmp");
+};
+
+// The caller picks argv[0]: a ".." after a link of its own reads as the Mac's osascript but
+// resolves elsewhere, and the Mac root would have been that elsewhere, a folder the caller writes.
+TEST_F(OsascriptSetuidGate, RefusesAnInvocationPathThatIsNotInNormalForm) {
+    const fs::path own = shared / "intruder";
+    makeFolder(own / "a/b/c/d", 0755);
+    makeFolder(own / "ln", 0755);
+    makeLink(own / "ln/L", own / "a/b/c/d");
+    makeFolder(shared / "usr/bin", 0755);
+    makeLink(shared / "usr/bin/osascript", setuidProbeOsascript());
+    const std::string root = mac.root().string();
+    const std::string refusal = "osascript: the set-uid test build must be started as <Mac "
+                                "root>/usr/bin/osascript, an absolute path in normal form\n";
+    for (const std::string& invocation :
+         {own.string() + "/ln/L/../../../../../usr/bin/osascript", root + "/usr/./bin/osascript",
+          root + "//usr/bin/osascript", root + "/usr/bin//osascript"}) {
+        const auto run = call(invocation);
+        EXPECT_EQ(run.status, 1) << invocation;
+        EXPECT_EQ(run.err, refusal) << invocation;
+        EXPECT_EQ(run.out, "") << invocation;
+    }
+    EXPECT_FALSE(fs::exists(shared / ".standin"));
+    EXPECT_TRUE(shownPrompts(mac).empty());
+}
+
+TEST_F(OsascriptSetuidGate, ServesOnlyTheUserRootRecorded) {
+    const auto intruder = call(mac.path(osascriptPath), 65533);
+    EXPECT_EQ(intruder.status, 1);
+    EXPECT_EQ(intruder.err,
+              "osascript: the set-uid test build serves only the user it was laid out for\n");
+    EXPECT_EQ(intruder.out, "");
+    EXPECT_TRUE(shownPrompts(mac).empty());
+    EXPECT_EQ(mac.callCount("osascript"), 0);
+
+    const auto user = call(mac.path(osascriptPath));
+    ASSERT_EQ(user.status, 0) << user.err;
+    EXPECT_EQ(nlohmann::json::parse(user.out)["euid"], 0);
+}
+
+// What root recorded answers; the caller's approving environment is never taken.
+TEST_F(OsascriptSetuidGate, AnswersAsRootRecordedWhateverTheCallersEnvironmentSays) {
+    serveAdminPrompt(mac, "cancel");
+    EXPECT_EQ(call(mac.path(osascriptPath)).err,
+              "12:103: execution error: User canceled. (-128)\n");
+    serveAdminPrompt(mac, "deny");
+    EXPECT_EQ(call(mac.path(osascriptPath)).err,
+              "12:103: execution error: The administrator user name or password was incorrect. "
+              "(-60005)\n");
+    serveAdminPrompt(mac, "");
+    EXPECT_EQ(call(mac.path(osascriptPath)).err,
+              "12:103: execution error: No user interaction allowed. (No one answered at a "
+              "display, and root recorded no answer.) (-60007)\n");
+    EXPECT_EQ(shownPrompts(mac), std::vector<std::string>(3, prompt));
+}
+
+// Only a record that root wrote where only root writes, for this very Mac root, lets it serve.
+TEST_F(OsascriptSetuidGate, ServesOnlyAMacRootThatRootRecordedForIt) {
+    const fs::path record = mac.path("/private/var/db/osascript.served");
+    const std::string refusal = "osascript: the set-uid test build serves only a Mac root that "
+                                "root laid out for it (" +
+                                fs::canonical(record).string() + ")\n";
+    const std::string text = readFile(record);
+    auto expectRefused = [&](const char* what) {
+        const auto run = call(mac.path(osascriptPath));
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_EQ(run.err, refusal) << what;
+        EXPECT_EQ(run.out, "") << what;
+    };
+    makeFile(record, 0644, nobodyId, nobodyId, text);
+    expectRefused("a record the user wrote");
+    makeFile(record, 0666, 0, 0, text);
+    expectRefused("a record others may change");
+    makeFile(record, 0644, 0, 0, "root /elsewhere\nuser 65534\nanswer approve\n");
+    expectRefused("a record for another Mac root");
+    fs::remove(record);
+    makeLink(record, shared / "record");
+    makeFile(shared / "record", 0644, 0, 0, text);
+    expectRefused("a link to a record");
+    fs::remove(record);
+    expectRefused("no record");
+    EXPECT_TRUE(shownPrompts(mac).empty());
 }
 
 } // namespace

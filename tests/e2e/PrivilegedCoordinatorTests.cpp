@@ -76,13 +76,13 @@ protected:
     }
 
     DriverRun drive(const std::vector<std::string>& arguments, const std::string& answer) {
+        serveAdminPrompt(mac, answer);
         ToolRunOptions options;
         options.asNobody = true;
         options.timeoutSeconds = 240;
         options.extraEnvironment = {{"BRAMLET_MAC_ROOT", mac.root().string()},
                                     {"HOME", mac.home().string()},
-                                    {"TMPDIR", tmp.string()},
-                                    {adminAnswerVariable, answer}};
+                                    {"TMPDIR", tmp.string()}};
         const ToolRun run =
             runTool(fs::path(BRAMLET_TEST_TOOL_DIR) / "coordinator_driver", arguments, options);
         DriverRun driven;

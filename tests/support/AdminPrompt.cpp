@@ -1,5 +1,9 @@
 #include "tests/support/AdminPrompt.hpp"
 
+#include "standins/osascript/ServedRecord.hpp"
+
+#include "tests/support/StandinTesting.hpp"
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -22,6 +26,20 @@ void useOsascriptBuild(const MacRoot& mac, const fs::path& build) {
     const fs::path link = mac.path("/usr/bin/osascript");
     fs::remove(link);
     fs::create_symlink(build, link);
+}
+
+void serveAdminPrompt(const MacRoot& mac, std::string_view answer, unsigned user) {
+    const fs::path record = mac.path(standin::osascript::servedRecordPath);
+    for (fs::path folder = record.parent_path(); folder != mac.root();
+         folder = folder.parent_path()) {
+        makeFolder(folder, 0755, 0, 0);
+    }
+    std::string text =
+        "root " + fs::canonical(mac.root()).string() + "\n" + "user " + std::to_string(user) + "\n";
+    if (!answer.empty()) {
+        text += "answer " + std::string(answer) + "\n";
+    }
+    makeFile(record, 0644, 0, 0, text);
 }
 
 std::vector<std::string> adminScriptArguments(const std::string& command,

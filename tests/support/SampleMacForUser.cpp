@@ -10,6 +10,7 @@ namespace fs = std::filesystem;
 
 fs::path prepare(const MacRoot& mac, const fs::path& osascriptBuild) {
     useOsascriptBuild(mac, osascriptBuild);
+    serveAdminPrompt(mac);
     const fs::path installers = SampleMac::build(mac);
     fs::create_directories(mac.tmp());
     chownTree(mac.home());
@@ -24,8 +25,7 @@ ToolRunOptions driverOptions(const MacRoot& mac) {
     options.asNobody = true;
     options.extraEnvironment = {{"BRAMLET_MAC_ROOT", mac.root().string()},
                                 {"HOME", mac.home().string()},
-                                {"TMPDIR", mac.tmp().string()},
-                                {adminAnswerVariable, "approve"}};
+                                {"TMPDIR", mac.tmp().string()}};
     return options;
 }
 

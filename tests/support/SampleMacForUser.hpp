@@ -9,15 +9,15 @@
 
 namespace bramlet::test::SampleMacForUser {
 
-// Lays out the sample Mac in `mac` with the set-uid prompt `osascriptBuild` and hands the user
-// its home and temporary folder. The user attaches the disk image, as on a Mac: the image tool's
-// stand-in, run by the user, puts its volumes and its state in the Mac root, so /Volumes is the
-// user's too, while the state folder stays root's (the set-uid prompt insists), sticky like a
-// temporary folder. Returns the installers folder.
+// Lays out the sample Mac in `mac` with the set-uid prompt `osascriptBuild`, serving the user and
+// approving, and hands the user its home and temporary folder. The user attaches the disk image, as
+// on a Mac: the image tool's stand-in, run by the user, puts its volumes and its state in the Mac
+// root, so /Volumes is the user's too, while the state folder stays root's (the set-uid prompt
+// insists), sticky like a temporary folder. Returns the installers folder.
 std::filesystem::path prepare(const MacRoot& mac, const std::filesystem::path& osascriptBuild);
 
 // Runs a driver as the user on `mac` (its Mac root, home and temporary folder in the
-// environment) with the prompt approving.
+// environment).
 ToolRunOptions driverOptions(const MacRoot& mac);
 
 } // namespace bramlet::test::SampleMacForUser

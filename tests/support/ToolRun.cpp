@@ -8,10 +8,11 @@ ToolRun runTool(const std::filesystem::path& executable, const std::vector<std::
     environment.insert(options.extraEnvironment.begin(), options.extraEnvironment.end());
     std::filesystem::path program = executable;
     std::vector<std::string> arguments = args;
-    if (options.asNobody) {
+    if (options.asNobody || options.asUser) {
         // setpriv starts the tool by the path it is given, so argv[0] stays the full path.
         program = "/usr/bin/setpriv";
-        arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", executable.string()};
+        const std::string id = std::to_string(options.asUser.value_or(65534));
+        arguments = {"--reuid=" + id, "--regid=" + id, "--clear-groups", executable.string()};
         arguments.insert(arguments.end(), args.begin(), args.end());
     }
     const auto output =

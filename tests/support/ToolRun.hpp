@@ -5,6 +5,7 @@
 #include "Vessik/base/Subprocess.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace bramlet::test {
 struct ToolRunOptions {
     vessik::Subprocess::Environment extraEnvironment; // added to PATH and LC_ALL
     bool asNobody = false; // run under setpriv as uid/gid 65534 without supplementary groups
+    std::optional<unsigned> asUser; // the same as this uid and gid instead (a second user)
     double timeoutSeconds = 60;
 };
 

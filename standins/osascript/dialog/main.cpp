@@ -1,6 +1,7 @@
 // The administrator prompt's dialog on the simulated Mac: the prompt's text with OK and
 // Cancel, run by the osascript stand-in as the calling user. Exit status 0 for OK, 1 for
-// Cancel or a closed dialog.
+// Cancel or a closed dialog. It opens above every window and takes the focus, as the system's
+// prompt does: the application that asked waits behind it.
 //   osascript-prompt <prompt text>
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
     QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
     box.exec();
     return box.clickedButton() == ok ? 0 : 1;
 }
