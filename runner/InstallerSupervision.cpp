@@ -1,6 +1,8 @@
 #include "runner/InstallerSupervision.hpp"
 
 #include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/InheritedDescriptors.hpp"
+#include "Vessik/base/ProcessExitWatch.hpp"
 #include "Vessik/base/StopRequest.hpp"
 #include "Vessik/base/Subprocess.hpp"
 #include "Vessik/base/Text.hpp"
@@ -9,7 +11,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -29,25 +30,26 @@ constexpr int ignoredSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // so even a failure of the runner's own cannot leave it unsupervised or signalled.
 class Installer {
 public:
-    Installer(pid_t pid, vessik::FileDescriptor exitFd) : pid_(pid), exitFd_(std::move(exitFd)) {}
+    explicit Installer(pid_t pid) : pid_(pid), exitWatch_(pid), watching_(exitWatch_.fd() >= 0) {}
     ~Installer() { wait(); }
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
 
-    // Whether it has exited by `deadline`; without a pidfd, by polling its status.
+    // Whether it has exited by `deadline`; where there is no exit descriptor, by polling its
+    // status.
     bool exitedBy(Clock::time_point deadline) {
         for (;;) {
             // Rounded up, so that a poll never wakes before a whole second has passed.
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             const int timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
-            if (exitFd_) {
-                pollfd entry{exitFd_.get(), POLLIN, 0};
+            if (watching_) {
+                pollfd entry{exitWatch_.fd(), POLLIN, 0};
                 const int ready = ::poll(&entry, 1, timeout);
                 if (ready > 0) {
                     return true;
                 }
                 if (ready < 0 && errno != EINTR) {
-                    exitFd_.reset(); // from here on, by its status
+                    watching_ = false; // from here on, by its status
                     continue;
                 }
                 if (Clock::now() < deadline) {
@@ -89,7 +91,8 @@ private:
     }
 
     pid_t pid_;
-    vessik::FileDescriptor exitFd_;
+    vessik::ProcessExitWatch exitWatch_;
+    bool watching_;
     bool reaped_ = false;
     std::int32_t status_ = -1;
 };
@@ -123,7 +126,7 @@ Installer startInstaller(const fs::path& executable, const std::vector<std::stri
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, logFd, STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    const short closingFlags = vessik::closeOtherDescriptorsOnSpawn(&actions);
 
     // A process group of its own keeps a terminal's interrupt, meant for whoever started the
     // runner, away from the installer; it starts with default dispositions and nothing blocked.
@@ -134,7 +137,7 @@ Installer startInstaller(const fs::path& executable, const std::vector<std::stri
     ::sigemptyset(&none);
     ::sigfillset(&all);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                POSIX_SPAWN_SETSIGDEF);
+                                                POSIX_SPAWN_SETSIGDEF | closingFlags);
     ::posix_spawnattr_setpgroup(&attributes, 0);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &all);
@@ -165,9 +168,7 @@ Installer startInstaller(const fs::path& executable, const std::vector<std::stri
         throw std::system_error(error, std::generic_category(),
                                 "Could not start " + executable.string());
     }
-    // (Through syscall: this C library's pidfd header lacks C linkage for C++.)
-    vessik::FileDescriptor exitFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    return Installer(pid, std::move(exitFd));
+    return Installer(pid);
 }
 
 std::string readWhole(int fd) {

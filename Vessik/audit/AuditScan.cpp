@@ -4,6 +4,7 @@
 #include "Vessik/base/FileDescriptor.hpp"
 #include "Vessik/base/FileExtensions.hpp"
 #include "Vessik/base/FolderEntries.hpp"
+#include "Vessik/base/ItemDates.hpp"
 #include "Vessik/base/PathText.hpp"
 #include "Vessik/base/Text.hpp"
 #include "Vessik/base/Versioning.hpp"
@@ -27,16 +28,6 @@
 namespace vessik::PluginAuditor {
 
 namespace {
-
-Date dateOf(const struct timespec& time) {
-    return Date::fromUnixSeconds(static_cast<double>(time.tv_sec) +
-                                 static_cast<double>(time.tv_nsec) / 1e9);
-}
-
-Date dateOf(const struct statx_timestamp& time) {
-    return Date::fromUnixSeconds(static_cast<double>(time.tv_sec) +
-                                 static_cast<double>(time.tv_nsec) / 1e9);
-}
 
 // The folder opened for listing, never through a link at its own name.
 FileDescriptor openFolder(int at, const char* path, bool followLink) {
@@ -118,12 +109,11 @@ void walk(const std::string& folder, PlugInFormat format, InstallScope scope, in
 }
 
 // The bundle itself, never through a link. Opened for reading, so that its own listing needs no
-// second descriptor; a bundle that may be searched but not listed is opened as a path only.
+// second descriptor; a bundle that may be searched but not listed is opened to search only.
 FileDescriptor openBundle(const char* path) {
-    constexpr int flags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    FileDescriptor fd(::open(path, O_RDONLY | flags));
+    FileDescriptor fd(::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd && errno == EACCES) {
-        fd.reset(::open(path, O_PATH | flags));
+        fd = openFolderToSearch(path, O_NOFOLLOW);
     }
     return fd;
 }
@@ -131,17 +121,9 @@ FileDescriptor openBundle(const char* path) {
 // The bundle open as `bundleFd` (by openBundle): see bundleSizeAndDates.
 SizeAndDates sizeAndDatesAt(int bundleFd) {
     SizeAndDates result;
-    // No date of addition to the parent folder is kept here, so the creation (birth) time
-    // stands for it, as it does where that date is unknown.
-    struct statx own {};
-    if (::statx(bundleFd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &own) == 0) {
-        if ((own.stx_mask & STATX_BTIME) != 0) {
-            result.dateAdded = dateOf(own.stx_btime);
-        }
-        if ((own.stx_mask & STATX_MTIME) != 0) {
-            result.dateModified = dateOf(own.stx_mtime);
-        }
-    }
+    const ItemDates own = itemDatesAt(bundleFd);
+    result.dateAdded = own.added;
+    result.dateModified = own.modified;
     // Depth first with a list of pending folders (relative to the bundle) rather than recursion,
     // so a deep tree costs neither stack nor more than one open folder at a time. Links are
     // looked at, not followed.
@@ -171,7 +153,7 @@ SizeAndDates sizeAndDatesAt(int bundleFd) {
                 pending.push_back(folder == "." ? std::string(name)
                                                 : folder + "/" + std::string(name));
             }
-            const Date modified = dateOf(info.st_mtim);
+            const Date modified = modificationDate(info);
             if (!result.dateModified || *result.dateModified < modified) {
                 result.dateModified = modified;
             }

@@ -15,6 +15,17 @@ void FileDescriptor::reset(int fd) {
     fd_ = fd;
 }
 
+FileDescriptor openFolderToSearch(const char* path, int flags) {
+#if defined(__linux__) && !defined(BRAMLET_PORTABLE)
+    constexpr int searchOnly = O_PATH;
+#elif defined(O_SEARCH)
+    constexpr int searchOnly = O_SEARCH;
+#else
+    constexpr int searchOnly = O_RDONLY;
+#endif
+    return FileDescriptor(::open(path, searchOnly | O_DIRECTORY | O_CLOEXEC | flags));
+}
+
 RegularFileOpen openRegularFileForReading(const std::filesystem::path& path) {
     return openRegularFileForReadingAt(AT_FDCWD, path.c_str());
 }

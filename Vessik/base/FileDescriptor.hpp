@@ -49,4 +49,9 @@ RegularFileOpen openRegularFileForReading(const std::filesystem::path& path);
 // folder's own path again for every file in it.
 RegularFileOpen openRegularFileForReadingAt(int folderFd, const char* relativePath);
 
+// A folder opened to reach the items inside it (by openat), also where it may be searched but
+// not listed: `flags` (O_NOFOLLOW, ...) are added to what opens it for searching only where the
+// system has that (Linux's O_PATH, else POSIX's O_SEARCH), else it is opened for reading.
+FileDescriptor openFolderToSearch(const char* path, int flags);
+
 } // namespace vessik

@@ -3,10 +3,23 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace vessik {
+
+namespace {
+
+bool isSelfOrParent(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+} // namespace
+
+#if defined(__linux__) && !defined(BRAMLET_PORTABLE)
+
+FolderEntries::~FolderEntries() = default;
 
 std::optional<FolderEntries::Entry> FolderEntries::next() {
     for (;;) {
@@ -31,10 +44,53 @@ std::optional<FolderEntries::Entry> FolderEntries::next() {
         used_ += record->d_reclen;
         const std::size_t room = record->d_reclen - offsetof(dirent64, d_name);
         const std::string_view name(record->d_name, ::strnlen(record->d_name, room));
-        if (name != "." && name != "..") {
+        if (!isSelfOrParent(name)) {
             return Entry{name, record->d_type};
         }
     }
 }
+
+#else
+
+FolderEntries::~FolderEntries() {
+    if (stream_) {
+        ::closedir(stream_);
+    }
+}
+
+// The stream owns a duplicate, so the caller's descriptor stays its own; the two share the
+// reading position, as the direct reads on Linux do.
+std::optional<FolderEntries::Entry> FolderEntries::next() {
+    if (ended_) {
+        return std::nullopt;
+    }
+    if (!stream_) {
+        const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        stream_ = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!stream_) {
+            error_ = errno;
+            ended_ = true;
+            if (copy >= 0) {
+                ::close(copy);
+            }
+            return std::nullopt;
+        }
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* record = ::readdir(stream_);
+        if (!record) {
+            error_ = errno;
+            ended_ = true;
+            return std::nullopt;
+        }
+        const std::string_view name(record->d_name);
+        if (!isSelfOrParent(name)) {
+            return Entry{name, record->d_type};
+        }
+    }
+}
+
+#endif
 
 } // namespace vessik

@@ -1,10 +1,12 @@
-// The entries of an open folder, read straight from its descriptor. A directory stream
-// (fdopendir) would check the descriptor with a stat and two fcntl calls for every folder, which
-// is a third of a plug-in scan's system calls.
+// The entries of an open folder. On Linux they are read straight from its descriptor: a
+// directory stream (fdopendir) would check the descriptor with a stat and two fcntl calls for
+// every folder, which is a third of a plug-in scan's system calls. Elsewhere (and in the portable
+// build) through a directory stream on a duplicate of the descriptor.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <dirent.h>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +24,7 @@ public:
     // Reads `folderFd`, which must be open for reading as a folder and stay open while this
     // lists it; the descriptor is neither owned nor closed.
     explicit FolderEntries(int folderFd) : fd_(folderFd) {}
+    ~FolderEntries();
     FolderEntries(const FolderEntries&) = delete;
     FolderEntries& operator=(const FolderEntries&) = delete;
 
@@ -34,9 +37,13 @@ private:
     int fd_;
     int error_ = 0;
     bool ended_ = false;
+#if defined(__linux__) && !defined(BRAMLET_PORTABLE)
     std::size_t used_ = 0;
     std::size_t filled_ = 0;
     alignas(8) std::array<char, 16384> buffer_; // not cleared: the kernel fills what is read
+#else
+    DIR* stream_ = nullptr; // opened on the first call of next()
+#endif
 };
 
 } // namespace vessik

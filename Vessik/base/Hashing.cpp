@@ -98,7 +98,10 @@ public:
         if (opened.error != 0) {
             throwPlatformError(opened.error, path);
         }
+        // Elsewhere the system's own read-ahead already serves a front-to-back read.
+#if defined(__linux__) && !defined(BRAMLET_PORTABLE)
         ::posix_fadvise(opened.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
         for (;;) {
             const ssize_t count = ::read(opened.fd.get(), buffer_.get(), chunkSize);
             if (count > 0) {

@@ -6,10 +6,16 @@
 #include <mutex>
 #include <pwd.h>
 #include <string>
-#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__APPLE__) && !defined(BRAMLET_SIMULATED_MAC)
+#include <CoreFoundation/CoreFoundation.h>
+#include <sys/mount.h>
+#else
+#include <sys/statvfs.h>
+#endif
 
 namespace vessik::Platform {
 namespace fs = std::filesystem;
@@ -38,6 +44,45 @@ std::int64_t clampedProduct(std::uint64_t blocks, std::uint64_t blockSize) {
     }
     return static_cast<std::int64_t>(blocks * blockSize);
 }
+
+#if defined(__APPLE__) && !defined(BRAMLET_SIMULATED_MAC)
+
+// Not yet built on a Mac. What the volume would free for something the user asked for (purgeable
+// space counted), as its own resource value.
+std::optional<std::int64_t> capacityForImportantUsage(const fs::path& anyItem) {
+    const std::string path = anyItem.string();
+    const CFURLRef url = ::CFURLCreateFromFileSystemRepresentation(
+        kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.data()),
+        static_cast<CFIndex>(path.size()), false);
+    if (!url) {
+        return std::nullopt;
+    }
+    CFTypeRef value = nullptr;
+    const bool found = ::CFURLCopyResourcePropertyForKey(
+        url, kCFURLVolumeAvailableCapacityForImportantUsageKey, &value, nullptr);
+    ::CFRelease(url);
+    std::optional<std::int64_t> capacity;
+    std::int64_t number = 0;
+    if (found && value && ::CFGetTypeID(value) == ::CFNumberGetTypeID() &&
+        ::CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &number)) {
+        capacity = number;
+    }
+    if (value) {
+        ::CFRelease(value);
+    }
+    return capacity;
+}
+
+// Not yet built on a Mac. statfs, not statvfs: Darwin's statvfs counts blocks in 32 bits.
+std::int64_t fileSystemFreeSize(const fs::path& anyItem) {
+    struct statfs info {};
+    if (::statfs(anyItem.c_str(), &info) != 0) {
+        throw std::system_error(errno, std::generic_category(), anyItem.string());
+    }
+    return clampedProduct(info.f_bavail, info.f_bsize);
+}
+
+#endif
 
 } // namespace
 
@@ -92,6 +137,16 @@ fs::path temporaryDirectory() {
     if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) {
         return fs::path(tmp);
     }
+#if defined(__APPLE__) && !defined(BRAMLET_SIMULATED_MAC)
+    // Not yet built on a Mac. The user's own temporary folder, which TMPDIR normally names.
+    if (const std::size_t size = ::confstr(_CS_DARWIN_USER_TEMP_DIR, nullptr, 0); size > 0) {
+        std::string folder(size, '\0');
+        if (::confstr(_CS_DARWIN_USER_TEMP_DIR, folder.data(), size) == size) {
+            folder.resize(size - 1);
+            return fs::path(folder);
+        }
+    }
+#endif
     return macPath("/tmp");
 }
 
@@ -107,6 +162,15 @@ PathText::LetterCase letterCaseOfNames(const fs::path& anyItem) {
 #endif
 }
 
+#if defined(__APPLE__) && !defined(BRAMLET_SIMULATED_MAC)
+
+std::int64_t availableCapacity(const fs::path& anyItem) {
+    const VolumeCapacity volume{capacityForImportantUsage(anyItem), std::nullopt};
+    return chooseCapacity(volume, [&] { return fileSystemFreeSize(anyItem); });
+}
+
+#else
+
 std::int64_t availableCapacity(const fs::path& anyItem) {
     // statvfs answers for the volume here: the blocks free to an unprivileged user are its plain
     // available capacity; there is no separate figure for important usage.
@@ -117,6 +181,8 @@ std::int64_t availableCapacity(const fs::path& anyItem) {
     const VolumeCapacity volume{std::nullopt, clampedProduct(info.f_bavail, info.f_frsize)};
     return chooseCapacity(volume, [&] { return clampedProduct(info.f_bavail, info.f_frsize); });
 }
+
+#endif
 
 std::int64_t chooseCapacity(const VolumeCapacity& volume,
                             const std::function<std::int64_t()>& fileSystemFreeSize) {

@@ -1,8 +1,10 @@
 #include "Vessik/base/Subprocess.hpp"
 
 #include "Vessik/base/FileDescriptor.hpp"
+#include "Vessik/base/InheritedDescriptors.hpp"
 #include "Vessik/base/PathText.hpp"
 #include "Vessik/base/PluginProblem.hpp"
+#include "Vessik/base/ProcessExitWatch.hpp"
 #include "Vessik/base/Text.hpp"
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -69,14 +70,28 @@ int aboveStandardStreams(int fd) {
 
 int makePipe(Pipe& pipe) {
     int fds[2];
+#if defined(__linux__) && !defined(BRAMLET_PORTABLE)
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return errno;
     }
+#else
+    // Marked close-on-exec a moment after it exists: a tool another thread starts in between
+    // inherits it, which the spawn's closing of every other descriptor then undoes.
+    if (::pipe(fds) != 0) {
+        return errno;
+    }
+#endif
     pipe.read.reset(aboveStandardStreams(fds[0]));
     pipe.write.reset(aboveStandardStreams(fds[1]));
     if (!pipe.read || !pipe.write) {
         return errno;
     }
+#if !(defined(__linux__) && !defined(BRAMLET_PORTABLE))
+    if (::fcntl(pipe.read.get(), F_SETFD, FD_CLOEXEC) != 0 ||
+        ::fcntl(pipe.write.get(), F_SETFD, FD_CLOEXEC) != 0) {
+        return errno;
+    }
+#endif
     if (::fcntl(pipe.read.get(), F_SETFL, O_NONBLOCK) != 0) {
         return errno;
     }
@@ -164,19 +179,29 @@ public:
 
     bool allClosed() const { return !fds_[0] && !fds_[1]; }
 
-    // Reads the pipes until `until`. With `exitFd` (a pidfd) it returns true as soon as the tool
-    // has ended; without, it returns once both pipes have closed. The first poll does not wait,
-    // so a tool that has already ended is noticed without delay.
-    bool pump(int exitFd, Clock::time_point until) {
+    // Reads the pipes until `until`. With `exit` it returns true as soon as the tool has ended
+    // (seen on the watch's descriptor the moment it happens, or on a short polling tick where
+    // there is none); without, it returns once both pipes have closed. A tool that has already
+    // ended is noticed without delay.
+    bool pump(const ProcessExitWatch* exit, Clock::time_point until) {
+        const int exitFd = exit ? exit->fd() : -1;
+        const bool polling = exit && exitFd < 0;
         for (;;) {
-            if (exitFd < 0 && allClosed()) {
+            if (!exit && allClosed()) {
+                return true;
+            }
+            if (polling && exit->hasEnded()) {
                 return true;
             }
             std::array<pollfd, 3> fds{};
             fds[0] = {fds_[0] ? fds_[0].get() : -1, POLLIN, 0};
             fds[1] = {fds_[1] ? fds_[1].get() : -1, POLLIN, 0};
             fds[2] = {exitFd, POLLIN, 0};
-            const int ready = ::poll(fds.data(), fds.size(), millisecondsUntil(until));
+            int timeout = millisecondsUntil(until);
+            if (polling) {
+                timeout = std::min(timeout, static_cast<int>(ProcessExitWatch::pollTick.count()));
+            }
+            const int ready = ::poll(fds.data(), fds.size(), timeout);
             if (ready < 0 && errno != EINTR) {
                 throw std::system_error(errno, std::generic_category(), "poll");
             }
@@ -293,8 +318,7 @@ Output run(const fs::path& executable, const std::vector<std::string>& arguments
     ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
-    // A descriptor some other code left inheritable must not hold another run's pipe open.
-    ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+    const short closingFlags = closeOtherDescriptorsOnSpawn(actions.get());
 
     // Its own process group lets a time-out end whatever the tool started as well; signals
     // start at their defaults and unblocked whatever this process does with them.
@@ -304,7 +328,7 @@ Output run(const fs::path& executable, const std::vector<std::string>& arguments
     sigemptyset(&noSignals);
     sigfillset(&allSignals);
     ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                     POSIX_SPAWN_SETSIGDEF);
+                                                     POSIX_SPAWN_SETSIGDEF | closingFlags);
     ::posix_spawnattr_setpgroup(attributes.get(), 0);
     ::posix_spawnattr_setsigmask(attributes.get(), &noSignals);
     ::posix_spawnattr_setsigdefault(attributes.get(), &allSignals);
@@ -331,28 +355,23 @@ Output run(const fs::path& executable, const std::vector<std::string>& arguments
         throwCannotStart(executable, spawnError);
     }
     Child child(pid);
-    // The tool's exit is seen the moment it happens, not on a polling tick.
-    // (Through syscall: this C library's pidfd header lacks C linkage for C++.)
-    FileDescriptor exitFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (!exitFd) {
-        throwCannotStart(executable, errno);
-    }
+    const ProcessExitWatch exitWatch(pid);
 
     Output output;
     Streams streams(std::move(out.read), std::move(err.read), output);
-    if (!streams.pump(exitFd.get(), deadlineAfter(timeoutSeconds))) {
+    if (!streams.pump(&exitWatch, deadlineAfter(timeoutSeconds))) {
         child.signalGroup(SIGTERM);
-        streams.pump(exitFd.get(), Clock::now() + terminateGrace);
+        streams.pump(&exitWatch, Clock::now() + terminateGrace);
         // Whether the tool went within the grace or not, nothing of its group outlives the run;
         // the unreaped tool still holds the group ID, so the signal reaches only its group.
         child.signalGroup(SIGKILL);
-        streams.pump(exitFd.get(), Clock::time_point::max());
+        streams.pump(&exitWatch, Clock::time_point::max());
         child.reap();
-        streams.pump(-1, Clock::now() + drainAfterExit);
+        streams.pump(nullptr, Clock::now() + drainAfterExit);
         throw PluginProblem(toolName(executable) + " timed out. Check the system before retrying.");
     }
     output.exitCode = child.reap();
-    streams.pump(-1, Clock::now() + drainAfterExit);
+    streams.pump(nullptr, Clock::now() + drainAfterExit);
     return output;
 }
 

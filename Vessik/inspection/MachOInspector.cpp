@@ -118,7 +118,7 @@ BinaryArchitecture fileArchitecture(const std::filesystem::path& file) {
 }
 
 BinaryArchitecture bundleArchitecture(const std::filesystem::path& bundle) {
-    const FileDescriptor folder(::open(bundle.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder = openFolderToSearch(bundle.c_str(), 0);
     if (!folder)
         return BinaryArchitecture::unknown;
     constexpr std::string_view key = "CFBundleExecutable";

@@ -1,7 +1,7 @@
-// The desktop's side of the auditor's actions. Revealing asks the file manager over the
-// freedesktop FileManager1 D-Bus interface to show the item selected, and opens the enclosing
-// folder when no file manager answers; an application bundle is launched by the executable its
-// Info.plist names.
+// The desktop's side of the auditor's actions. Revealing asks the file manager to show the item
+// selected (the Finder on a Mac, else the freedesktop FileManager1 D-Bus interface) and opens the
+// enclosing folder when none answers; an application bundle is launched through Launch Services
+// on a Mac, elsewhere by the executable its Info.plist names.
 #pragma once
 
 #include "app/models/Workspace.hpp"

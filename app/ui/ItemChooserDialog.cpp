@@ -25,7 +25,8 @@ bool mixed(const OpenPanelRequest& request) {
 ItemChooserDialog::ItemChooserDialog(const OpenPanelRequest& request, QWidget* parent)
     : QFileDialog(parent), request_(request) {
     setObjectName("openPanel");
-    // The widget dialog: its list is what lets files and folders be chosen together.
+    // The widget dialog, on a Mac too: its list is what lets files and folders be chosen together
+    // and shows the message; the panels choose the system's own dialog where it serves.
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptOpen);
     setWindowTitle(QString::fromStdString(request.title));
