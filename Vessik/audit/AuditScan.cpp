@@ -23,6 +23,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 
 namespace vessik::PluginAuditor {
@@ -77,6 +78,41 @@ std::optional<std::string> realPathOf(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return std::string(resolved);
+}
+
+// Whether the real path `path` is the real path `folder` or lies inside it.
+bool isWithin(std::string_view path, std::string_view folder) {
+    return path.starts_with(folder) &&
+           (path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/');
+}
+
+// A root's bundles in the found list, and the real path its own path stands for.
+struct WalkedRoot {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t pathLength =
+        0; // of the walked path, which every bundle path found in it starts with
+    std::string realPath;
+};
+
+// Keeps the first copy of each bundle that two overlapping roots both reached. Nothing below a
+// root is reached through a link, so a bundle's real path is its root's with the rest appended.
+void keepFirstOfEachRealPath(std::vector<FoundBundle>& found,
+                             const std::vector<WalkedRoot>& walked) {
+    std::unordered_set<std::string> seen;
+    std::size_t kept = 0;
+    for (const WalkedRoot& root : walked) {
+        for (std::size_t i = root.first; i < root.end; ++i) {
+            if (!seen.insert(root.realPath + found[i].path.substr(root.pathLength)).second) {
+                continue;
+            }
+            if (kept != i) {
+                found[kept] = std::move(found[i]);
+            }
+            ++kept;
+        }
+    }
+    found.resize(kept);
 }
 
 void walk(const std::string& folder, PlugInFormat format, InstallScope scope, int depth,
@@ -263,19 +299,35 @@ std::vector<AuditedPlugin> scan(const std::vector<ScanRoot>& roots,
             realPaths.push_back(realPathOf(root.url));
         }
         std::vector<FoundBundle> found;
+        std::vector<WalkedRoot> walked;
+        bool overlapping = false;
         for (std::size_t i = 0; i < roots.size(); ++i) {
             const ScanRoot& root = roots[i];
-            bool sameAsSystemRoot = false;
-            for (std::size_t j = 0; j < roots.size() && root.scope == InstallScope::user; ++j) {
-                sameAsSystemRoot =
-                    sameAsSystemRoot ||
-                    (roots[j].scope == InstallScope::system && roots[j].format == root.format &&
-                     realPaths[i] && realPaths[i] == realPaths[j]);
+            if (!realPaths[i]) {
+                continue; // missing: nothing to list
             }
-            if (sameAsSystemRoot) {
+            bool insideSystemRoot = false;
+            for (std::size_t j = 0; j < roots.size() && root.scope == InstallScope::user; ++j) {
+                insideSystemRoot =
+                    insideSystemRoot ||
+                    (roots[j].scope == InstallScope::system && roots[j].format == root.format &&
+                     realPaths[j] && isWithin(*realPaths[i], *realPaths[j]));
+            }
+            if (insideSystemRoot) {
                 continue; // the system copies would be listed again, as user copies
             }
-            scanFolder(root.url, root.format, root.scope, 0, found);
+            for (std::size_t j = 0; j < i; ++j) {
+                overlapping = overlapping || (roots[j].format == root.format && realPaths[j] &&
+                                              (isWithin(*realPaths[i], *realPaths[j]) ||
+                                               isWithin(*realPaths[j], *realPaths[i])));
+            }
+            const std::string path = withoutTrailingSlashes(root.url.string());
+            const std::size_t first = found.size();
+            walk(path, root.format, root.scope, 0, found);
+            walked.push_back({first, found.size(), path.size(), *realPaths[i]});
+        }
+        if (overlapping) {
+            keepFirstOfEachRealPath(found, walked);
         }
         return groupBundles(readBundles(std::move(found)), vendors);
     } catch (...) {

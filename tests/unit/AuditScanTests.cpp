@@ -326,5 +326,39 @@ TEST_F(AuditScan, UserFoldersThatAreTheSystemFoldersAreSkipped) {
     EXPECT_FALSE(again[0].duplicateWarning);
 }
 
+// A user folder linked into the system folder, or around it, reaches system bundles by a second
+// path; each is listed once, as the system copy, with no false duplicate warning.
+struct OverlapCase {
+    const char* name;
+    const char* userLinkTarget; // relative to the Mac root
+};
+
+class AuditScanOverlap : public AuditScan, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(AuditScanOverlap, SystemBundlesReachedThroughTheUserFolderAreListedOnce) {
+    bundle(vst3 / "Acme/Synth.vst3", "com.acme.synth");
+    bundle(vst3 / "Acme/Keys/Piano.vst3", "com.acme.piano");
+    fs::remove_all(userVst3);
+    fs::create_directories(userVst3.parent_path());
+    fs::create_directory_symlink(mac.root() / GetParam().userLinkTarget, userVst3);
+    const std::vector<AuditedPlugin> plugins = scanAll();
+    ASSERT_EQ(plugins.size(), 2u);
+    for (const AuditedPlugin& plugin : plugins) {
+        SCOPED_TRACE(plugin.name);
+        ASSERT_EQ(plugin.locations.size(), 1u);
+        EXPECT_EQ(plugin.locations[0].scope, InstallScope::system);
+        EXPECT_TRUE(plugin.locations[0].path.starts_with(vst3.string() + "/"));
+        EXPECT_FALSE(plugin.duplicateWarning);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkedUserFolders, AuditScanOverlap,
+    ::testing::Values(OverlapCase{"IntoAVendorFolder", "Library/Audio/Plug-Ins/VST3/Acme"},
+                      OverlapCase{"IntoAVendorFolderByAnotherName",
+                                  "Library/Audio/Plug-Ins/../Plug-Ins/VST3/Acme/"},
+                      OverlapCase{"ToTheFolderAroundIt", "Library/Audio/Plug-Ins"}),
+    [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace bramlet::test
