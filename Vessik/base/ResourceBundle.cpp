@@ -39,8 +39,11 @@ fs::path mainExecutable() {
     }
     path.resize(std::char_traits<char>::length(path.c_str()));
     return fs::canonical(path, ec);
-#else
+#elif defined(__linux__)
+    // POSIX names no way to find the running program, so the portable build keeps this too.
     return fs::read_symlink("/proc/self/exe", ec);
+#else
+    return {}; // unknown: the look-up then starts from the code's own file
 #endif
 }
 
