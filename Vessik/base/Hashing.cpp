@@ -23,8 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// File contents are fed in pieces of this size, through one buffer per operation.
-constexpr std::size_t chunkSize = 1024 * 1024;
+// File contents are read and fed in pieces of this size, through one buffer per operation. The
+// digest does not depend on it; the speed does: a piece this small is still in the core's own
+// cache when it is hashed, where a 1 MiB piece is evicted between the read and the hash (measured
+// on 4 GiB from the page cache: 64 KiB and 32 KiB hash as fast as each other, on about 40 % less
+// CPU than 128 KiB or 1 MiB take).
+constexpr std::size_t chunkSize = 64 * 1024;
 
 [[noreturn]] void throwPlatformError(int error, const std::string& path) {
     throw std::system_error(error, std::generic_category(), path);
