@@ -5,6 +5,7 @@
 #include "tests/support/ProblemOf.hpp"
 
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -278,6 +280,19 @@ TEST(Subprocess, ConcurrentRunsKeepTheirOwnStreams) {
         EXPECT_EQ(outputs[i].stdoutData, std::to_string(i) + sizedPattern(300000));
         EXPECT_EQ(outputs[i].stderrData, std::to_string(i));
     }
+}
+
+TEST(Subprocess, ADescriptorLeftInheritableDoesNotReachTheTool) {
+    // Opened without close-on-exec, as careless code elsewhere in the process might.
+    const int careless = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(careless, 0);
+    ASSERT_EQ(::dup2(careless, 57), 57);
+    ::close(careless);
+    const auto output = Subprocess::run(
+        "/bin/sh", {"-c", "if [ -e /dev/fd/57 ]; then echo open; else echo closed; fi"}, 10,
+        std::nullopt);
+    ::close(57);
+    EXPECT_EQ(output.stdoutText(), "closed\n");
 }
 
 } // namespace
