@@ -1,7 +1,7 @@
 #include "app/auditor/AuditorDetailPanel.hpp"
 
-#include "app/models/auditor/AuditTableColumns.hpp"
-#include "app/models/auditor/AuditorDetailPresenter.hpp"
+#include "app/models/auditor/AuditorDetailPanelPresenter.hpp"
+#include "app/models/auditor/AuditorTableColumns.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"
@@ -46,8 +46,8 @@ QWidget* locationRow(PluginAuditorViewModel& viewModel, const AuditedPlugin& plu
     layout->setSpacing(8);
     layout->addWidget(new FormatPill(location.format, row));
     const auto mono = TextStyles::monospaced;
-    auto* scope = ScreenParts::label(AuditorDetail::scope(location.scope), TextStyle::caption2,
-                                     Tint::secondary, std::nullopt, row);
+    auto* scope = ScreenParts::label(AuditorDetailPanelPresenter::scope(location.scope),
+                                     TextStyle::caption2, Tint::secondary, std::nullopt, row);
     scope->setFont(TextStyles::font(TextStyle::caption2, std::nullopt, mono));
     layout->addWidget(scope);
     auto* path = new ElidedLabel(Qt::ElideMiddle, row);
@@ -56,7 +56,7 @@ QWidget* locationRow(PluginAuditorViewModel& viewModel, const AuditedPlugin& plu
     ScreenParts::setTint(path, Tint::secondary);
     path->setFullText(QString::fromStdString(location.path));
     layout->addWidget(path, 1);
-    if (const auto version = AuditorDetail::copyVersion(location.version)) {
+    if (const auto version = AuditorDetailPanelPresenter::copyVersion(location.version)) {
         auto* text =
             ScreenParts::label(*version, TextStyle::caption2, Tint::secondary, std::nullopt, row);
         text->setObjectName("locationVersion");
@@ -68,11 +68,12 @@ QWidget* locationRow(PluginAuditorViewModel& viewModel, const AuditedPlugin& plu
         text->setObjectName("locationSize");
         layout->addWidget(text);
     }
-    QPushButton* reveal = borderless("revealInFinder", AuditorDetail::revealTitle(), row);
+    QPushButton* reveal =
+        borderless("revealInFinder", AuditorDetailPanelPresenter::revealTitle(), row);
     QObject::connect(reveal, &QPushButton::clicked, row,
                      [&viewModel, path = location.path] { viewModel.revealInFileManager(path); });
     layout->addWidget(reveal);
-    QPushButton* remove = borderless("removeCopy", AuditorDetail::removeTitle(), row);
+    QPushButton* remove = borderless("removeCopy", AuditorDetailPanelPresenter::removeTitle(), row);
     ScreenParts::setButtonRole(remove, ScreenParts::ButtonRole::destructive);
     remove->setEnabled(!viewModel.isUninstalling());
     QObject::connect(
@@ -96,7 +97,7 @@ void AuditorDetailPanel::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), palette().color(QPalette::Base));
 }
 
-void AuditorDetailPanel::rebuild() {
+void AuditorDetailPanel::refresh() {
     ScreenParts::clearLayout(column_);
     const AuditedPlugin* selected = viewModel_.selectedPlugin();
     setVisible(selected != nullptr);
@@ -116,13 +117,13 @@ void AuditorDetailPanel::rebuild() {
                                     Tint::primary, std::nullopt, this);
     name->setObjectName("detailName");
     titleRow->addWidget(name);
-    auto* version = ScreenParts::label(AuditorDetail::version(plugin.version), TextStyle::callout,
-                                       Tint::secondary, std::nullopt, this);
+    auto* version = ScreenParts::label(AuditorDetailPanelPresenter::version(plugin.version),
+                                       TextStyle::callout, Tint::secondary, std::nullopt, this);
     version->setObjectName("detailVersion");
     titleRow->addWidget(version);
     titleRow->addWidget(new ArchitectureBadge(plugin.architecture, this));
-    if (const auto badge =
-            AuditorDetail::signatureBadge(plugin.signatureStatus, plugin.signerName)) {
+    if (const auto badge = AuditorDetailPanelPresenter::signatureBadge(plugin.signatureStatus,
+                                                                       plugin.signerName)) {
         auto* signature = new PillBadge(badge->text, badge->tint, badge->symbol, this);
         signature->setObjectName("signatureBadge");
         // A long signer's name gives way in a narrow window, the buttons beside it do not.
@@ -140,9 +141,9 @@ void AuditorDetailPanel::rebuild() {
     }
     header->addLayout(titleBlock, 1);
 
-    if (AuditorDetail::showsCheckSignature(plugin.signatureStatus)) {
+    if (AuditorDetailPanelPresenter::showsCheckSignature(plugin.signatureStatus)) {
         QPushButton* check =
-            smallButton("checkSignature", AuditorDetail::checkSignatureTitle(), this);
+            smallButton("checkSignature", AuditorDetailPanelPresenter::checkSignatureTitle(), this);
         connect(check, &QPushButton::clicked, this,
                 [this, id = plugin.id] { viewModel_.verifySignature(id); });
         header->addWidget(check);
@@ -151,19 +152,22 @@ void AuditorDetailPanel::rebuild() {
         const vessik::VendorInfo vendor = *plugin.vendor;
         if (viewModel_.managerApplication(vendor) && vendor.managerName) {
             QPushButton* open = smallButton(
-                "openManager", AuditorDetail::openManagerTitle(*vendor.managerName), this);
+                "openManager", AuditorDetailPanelPresenter::openManagerTitle(*vendor.managerName),
+                this);
             ScreenParts::setButtonRole(open, ScreenParts::ButtonRole::prominent);
             connect(open, &QPushButton::clicked, this,
                     [this, vendor] { viewModel_.openManagerApplication(vendor); });
             header->addWidget(open);
         }
-        QPushButton* portal = smallButton("vendorPortal", AuditorDetail::vendorPortalTitle(), this);
+        QPushButton* portal =
+            smallButton("vendorPortal", AuditorDetailPanelPresenter::vendorPortalTitle(), this);
         Symbols::setSymbol(portal, "safari", Theme::color(Tint::primary), 12);
         connect(portal, &QPushButton::clicked, this,
                 [this, vendor] { viewModel_.openVendorPortal(vendor); });
         header->addWidget(portal);
     }
-    QPushButton* uninstall = smallButton("uninstall", AuditorDetail::uninstallTitle(), this);
+    QPushButton* uninstall =
+        smallButton("uninstall", AuditorDetailPanelPresenter::uninstallTitle(), this);
     Symbols::setSymbol(uninstall, "trash", Theme::color(Tint::red), 12);
     ScreenParts::setButtonRole(uninstall, ScreenParts::ButtonRole::destructive);
     uninstall->setEnabled(!viewModel_.isUninstalling());
@@ -172,7 +176,7 @@ void AuditorDetailPanel::rebuild() {
     header->addWidget(uninstall);
     column_->addLayout(header);
 
-    if (const auto line = AuditorDetail::duplicateLine(plugin.duplicateWarning)) {
+    if (const auto line = AuditorDetailPanelPresenter::duplicateLine(plugin.duplicateWarning)) {
         SymbolTextLabel* warning =
             ScreenParts::symbolLabel("exclamationmark.triangle.fill", *line, TextStyle::caption,
                                      Tint::orange, std::nullopt, this);

@@ -16,7 +16,7 @@ class AuditorDetailPanel final : public QWidget {
 public:
     AuditorDetailPanel(PluginAuditorViewModel& viewModel, QWidget* parent);
     // Rebuilt whole from the selected plug-in; hidden when none is selected.
-    void rebuild();
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

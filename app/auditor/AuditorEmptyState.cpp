@@ -1,6 +1,6 @@
 #include "app/auditor/AuditorEmptyState.hpp"
 
-#include "app/models/auditor/AuditorContentPresenter.hpp"
+#include "app/models/auditor/AuditorEmptyStatePresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/TextStyle.hpp"
@@ -18,7 +18,7 @@ AuditorEmptyState::AuditorEmptyState(PluginAuditorViewModel& viewModel, QWidget*
     headline_ = ScreenParts::label({}, TextStyle::headline, Tint::primary, std::nullopt, this);
     headline_->setObjectName("emptyHeadline");
     addItem(headline_);
-    clearFilters_ = new QPushButton(AuditorContent::clearFiltersTitle(), this);
+    clearFilters_ = new QPushButton(AuditorEmptyStatePresenter::clearFiltersTitle(), this);
     clearFilters_->setObjectName("clearFilters");
     clearFilters_->setFont(TextStyles::font(TextStyle::caption));
     connect(clearFilters_, &QPushButton::clicked, this, [this] { viewModel_.clearFilters(); });
@@ -26,9 +26,9 @@ AuditorEmptyState::AuditorEmptyState(PluginAuditorViewModel& viewModel, QWidget*
 }
 
 void AuditorEmptyState::refresh() {
-    headline_->setText(AuditorContent::emptyHeadline(viewModel_.plugins().size()));
-    clearFilters_->setVisible(
-        AuditorContent::showsClearFilters(viewModel_.searchText(), viewModel_.activeFilter()));
+    headline_->setText(AuditorEmptyStatePresenter::headline(viewModel_.plugins().size()));
+    clearFilters_->setVisible(AuditorEmptyStatePresenter::showsClearFilters(
+        viewModel_.searchText(), viewModel_.activeFilter()));
 }
 
 } // namespace bramlet

@@ -1,6 +1,6 @@
 #include "app/auditor/AuditorHeaderBar.hpp"
 
-#include "app/models/auditor/AuditorHeaderPresenter.hpp"
+#include "app/models/auditor/AuditorHeaderBarPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
@@ -63,7 +63,7 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
     search_ = new QLineEdit(field);
     search_->setObjectName("searchText");
     search_->setFrame(false);
-    search_->setPlaceholderText(AuditorHeader::searchPrompt());
+    search_->setPlaceholderText(AuditorHeaderBarPresenter::searchPrompt());
     search_->setStyleSheet("background: transparent;");
     fieldRow->addWidget(search_, 1);
     clearSearch_ =
@@ -90,7 +90,7 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
     sortMenu_->setPopupMode(QToolButton::InstantPopup);
     sortItems_ = new QMenu(sortMenu_);
     for (AuditSortOption option : allSortOptions) {
-        QAction* item = sortItems_->addAction(AuditorHeader::sortItemTitle(option));
+        QAction* item = sortItems_->addAction(AuditorHeaderBarPresenter::sortItemTitle(option));
         item->setData(static_cast<int>(option));
         connect(item, &QAction::triggered, this,
                 [this, option] { viewModel_.chooseSortOption(option); });
@@ -112,10 +112,10 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
         ScreenParts::symbolButton("exportMenu", "square.and.arrow.up", Tint::primary, 14, this);
     exportMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     exportMenu_->setPopupMode(QToolButton::InstantPopup);
-    exportMenu_->setText(AuditorHeader::exportMenuTitle());
+    exportMenu_->setText(AuditorHeaderBarPresenter::exportMenuTitle());
     auto* exportItems = new QMenu(exportMenu_);
     for (PluginAuditor::ExportFormat format : PluginAuditor::allExportFormats) {
-        QAction* item = exportItems->addAction(AuditorHeader::exportItemTitle(format));
+        QAction* item = exportItems->addAction(AuditorHeaderBarPresenter::exportItemTitle(format));
         connect(item, &QAction::triggered, this,
                 [this, format] { viewModel_.exportInventory(format); });
     }
@@ -123,38 +123,39 @@ AuditorHeaderBar::AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* p
     row->addWidget(exportMenu_);
 
     rescan_ = ScreenParts::symbolButton("rescan", "arrow.clockwise", Tint::primary, 14, this);
-    rescan_->setToolTip(AuditorHeader::rescanTooltip());
+    rescan_->setToolTip(AuditorHeaderBarPresenter::rescanTooltip());
     connect(rescan_, &QToolButton::clicked, this, [this] { viewModel_.refresh(); });
     row->addWidget(rescan_);
 }
 
-void AuditorHeaderBar::rebuild(std::size_t shown) {
+void AuditorHeaderBar::refresh(std::size_t shown) {
     const QString text = QString::fromStdString(viewModel_.searchText());
     if (search_->text() != text) {
         search_->setText(text);
     }
     clearSearch_->setVisible(!text.isEmpty());
-    count_->setText(AuditorHeader::shownCount(shown, viewModel_.plugins().size()));
+    count_->setText(AuditorHeaderBarPresenter::shownCount(shown, viewModel_.plugins().size()));
 
     const AuditSortOption current = viewModel_.currentSortOption();
-    sortMenu_->setText(AuditorHeader::sortMenuTitle(current));
+    sortMenu_->setText(AuditorHeaderBarPresenter::sortMenuTitle(current));
     for (QAction* item : sortItems_->actions()) {
         const auto option = static_cast<AuditSortOption>(item->data().toInt());
-        const QString symbol = AuditorHeader::sortItemSymbol(option, current);
+        const QString symbol = AuditorHeaderBarPresenter::sortItemSymbol(option, current);
         item->setIcon(symbol.isEmpty() ? QIcon()
                                        : Symbols::icon(symbol, Theme::color(Tint::primary), 12));
         item->setProperty(Symbols::property, symbol);
     }
     const SortOrder order = viewModel_.currentSortOrder();
-    Symbols::setSymbol(direction_, AuditorHeader::directionSymbol(order),
+    Symbols::setSymbol(direction_, AuditorHeaderBarPresenter::directionSymbol(order),
                        Theme::color(Tint::primary), 14);
-    direction_->setToolTip(AuditorHeader::directionTooltip(order));
+    direction_->setToolTip(AuditorHeaderBarPresenter::directionTooltip(order));
 
     const bool verifying = viewModel_.isVerifyingSignatures();
-    verify_->setText(AuditorHeader::verifyTitle(verifying, viewModel_.verifiedSignatureCount()));
-    verify_->setEnabled(AuditorHeader::verifyEnabled(verifying, shown));
-    exportMenu_->setEnabled(AuditorHeader::exportEnabled(shown));
-    rescan_->setEnabled(AuditorHeader::rescanEnabled(viewModel_.isScanning()));
+    verify_->setText(
+        AuditorHeaderBarPresenter::verifyTitle(verifying, viewModel_.verifiedSignatureCount()));
+    verify_->setEnabled(AuditorHeaderBarPresenter::verifyEnabled(verifying, shown));
+    exportMenu_->setEnabled(AuditorHeaderBarPresenter::exportEnabled(shown));
+    rescan_->setEnabled(AuditorHeaderBarPresenter::rescanEnabled(viewModel_.isScanning()));
 }
 
 } // namespace bramlet

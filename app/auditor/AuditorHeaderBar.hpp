@@ -21,7 +21,7 @@ class AuditorHeaderBar final : public QWidget {
 public:
     AuditorHeaderBar(PluginAuditorViewModel& viewModel, QWidget* parent);
     // `shown`: the length of the visible list.
-    void rebuild(std::size_t shown);
+    void refresh(std::size_t shown);
 
 private:
     PluginAuditorViewModel& viewModel_;

@@ -14,13 +14,13 @@ namespace bramlet {
 class AuditorDetailPanel;
 class AuditorEmptyState;
 class AuditorHeaderBar;
-class FilterChipRow;
+class AuditorFilterChipRow;
 class PluginAuditorViewModel;
-class PluginTable;
+class AuditorTable;
 class RebuildCoalescer;
 class ScanningPlaceholder;
-class StatusBanner;
-class UninstallSheet;
+class AuditorStatusBanner;
+class AuditorUninstallSheet;
 
 class PluginAuditorView final : public QWidget {
     Q_OBJECT
@@ -29,28 +29,28 @@ public:
 
     // Runs the rebuilds that are waiting for the next turn (tests, the benchmark).
     void flushRebuilds();
-    PluginTable& table() { return *table_; }
+    AuditorTable& table() { return *table_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuildList();
-    void rebuildSheet();
+    void refreshList();
+    void refreshSheet();
 
     PluginAuditorViewModel& viewModel_;
     RebuildCoalescer* rebuilds_;
     AuditorHeaderBar* header_;
-    FilterChipRow* chips_;
-    StatusBanner* banner_;
+    AuditorFilterChipRow* chips_;
+    AuditorStatusBanner* banner_;
     QWidget* bannerDivider_;
     QStackedWidget* centre_;
     ScanningPlaceholder* scanning_;
     AuditorEmptyState* empty_;
-    PluginTable* table_;
+    AuditorTable* table_;
     QWidget* detailDivider_;
     AuditorDetailPanel* detail_;
-    QPointer<UninstallSheet> sheet_;
+    QPointer<AuditorUninstallSheet> sheet_;
 };
 
 } // namespace bramlet

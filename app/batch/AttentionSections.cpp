@@ -38,7 +38,7 @@ FlaggedSection::FlaggedSection(QWidget* parent) : AttentionSection("flaggedSecti
     card_->setLook(Card::tinted(Tint::orange, flaggedFillOpacity, flaggedStrokeOpacity));
 }
 
-void FlaggedSection::rebuild(const vessik::BatchPreview& preview) {
+void FlaggedSection::refresh(const vessik::BatchPreview& preview) {
     headline_->setText(AttentionListsPresenter::flaggedHeadline(preview.flagged.size()));
     ScreenParts::clearLayout(content_);
     for (std::size_t i = 0; i < preview.flagged.size(); ++i) {
@@ -75,7 +75,7 @@ UninstallerSection::UninstallerSection(BatchInstallerViewModel& model, QWidget* 
     headline_->setText(AttentionListsPresenter::uninstallersHeadline());
 }
 
-void UninstallerSection::rebuild(const vessik::BatchPreview& preview) {
+void UninstallerSection::refresh(const vessik::BatchPreview& preview) {
     ScreenParts::clearLayout(content_);
     for (const auto& entry :
          AttentionListsPresenter::uninstallerRows(preview, model_.allowedNames())) {
@@ -116,7 +116,7 @@ FindingsSection::FindingsSection(QWidget* parent) : AttentionSection("findingsSe
     content_->setSpacing(6);
 }
 
-void FindingsSection::rebuild(const vessik::BatchPreview& preview) {
+void FindingsSection::refresh(const vessik::BatchPreview& preview) {
     headline_->setText(
         AttentionListsPresenter::findingsHeadline(preview.outstandingFindings.size()));
     ScreenParts::clearLayout(content_);

@@ -29,14 +29,14 @@ class FlaggedSection final : public AttentionSection {
     Q_OBJECT
 public:
     explicit FlaggedSection(QWidget* parent);
-    void rebuild(const vessik::BatchPreview& preview);
+    void refresh(const vessik::BatchPreview& preview);
 };
 
 class UninstallerSection final : public AttentionSection {
     Q_OBJECT
 public:
     UninstallerSection(BatchInstallerViewModel& model, QWidget* parent);
-    void rebuild(const vessik::BatchPreview& preview);
+    void refresh(const vessik::BatchPreview& preview);
 
 private:
     BatchInstallerViewModel& model_;
@@ -46,7 +46,7 @@ class FindingsSection final : public AttentionSection {
     Q_OBJECT
 public:
     explicit FindingsSection(QWidget* parent);
-    void rebuild(const vessik::BatchPreview& preview);
+    void refresh(const vessik::BatchPreview& preview);
 };
 
 } // namespace bramlet

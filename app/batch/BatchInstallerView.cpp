@@ -93,7 +93,7 @@ BatchInstallerView::BatchInstallerView(BatchInstallerViewModel& model, AppServic
             scanning_->refresh();
         }
     });
-    rebuilds_->watch({model_.preview}, [this] { preview_->rebuild(); });
+    rebuilds_->watch({model_.preview}, [this] { preview_->refreshPreview(); });
     rebuilds_->watch({model_.preview, model_.isInstalling, model_.postInstallSummary,
                       model_.skipUpToDate, model_.skipFlagged, model_.enabledFormats,
                       model_.allowedNames},
@@ -116,7 +116,7 @@ BatchInstallerView::BatchInstallerView(BatchInstallerViewModel& model, AppServic
     rebuilds_->watch({model_.showInstallConfirmation}, [this] { refreshSheet(); });
 
     refreshMainArea();
-    preview_->rebuild();
+    preview_->refreshPreview();
     preview_->refreshBlocks();
     preview_->refreshRows();
     preview_->refreshProgress();

@@ -206,8 +206,8 @@ InstallQueueSection::stateOf(const vessik::InstallPlan& plan,
     return entry == inputs.planStates->end() ? std::nullopt : std::optional(entry->second);
 }
 
-void InstallQueueSection::rebuild(const std::vector<vessik::InstallPlan>& plans,
-                                  const InstallQueuePresenter::QueueInputs& inputs) {
+void InstallQueueSection::setPlans(const std::vector<vessik::InstallPlan>& plans,
+                                   const InstallQueuePresenter::QueueInputs& inputs) {
     ScreenParts::clearLayout(rows_);
     rowWidgets_.clear();
     rowWidgets_.reserve(plans.size());

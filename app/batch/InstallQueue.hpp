@@ -53,8 +53,8 @@ class InstallQueueSection final : public QWidget {
 public:
     explicit InstallQueueSection(QWidget* parent);
     // New rows for a new preview.
-    void rebuild(const std::vector<vessik::InstallPlan>& plans,
-                 const InstallQueuePresenter::QueueInputs& inputs);
+    void setPlans(const std::vector<vessik::InstallPlan>& plans,
+                  const InstallQueuePresenter::QueueInputs& inputs);
     // The same rows with the current run states, toggles and formats.
     void refresh(const std::vector<vessik::InstallPlan>& plans,
                  const InstallQueuePresenter::QueueInputs& inputs);

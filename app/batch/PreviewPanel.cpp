@@ -55,16 +55,16 @@ PreviewPanel::PreviewPanel(BatchInstallerViewModel& model, QWidget* parent)
     stack->addStretch(1);
 }
 
-void PreviewPanel::rebuild() {
+void PreviewPanel::refreshPreview() {
     const auto& preview = model_.preview();
     if (!preview) {
-        queue_->rebuild({}, queueInputs(model_));
+        queue_->setPlans({}, queueInputs(model_));
         return;
     }
-    queue_->rebuild(preview->plans, queueInputs(model_));
-    flagged_->rebuild(*preview);
-    uninstallers_->rebuild(*preview);
-    findings_->rebuild(*preview);
+    queue_->setPlans(preview->plans, queueInputs(model_));
+    flagged_->refresh(*preview);
+    uninstallers_->refresh(*preview);
+    findings_->refresh(*preview);
     notHandled_->setText(PreviewPanelPresenter::notHandledText(preview->unhandledItems));
     lowDisk_->present(PreviewPanelPresenter::lowDiskWarning(*preview));
 }
@@ -124,7 +124,7 @@ void PreviewPanel::refreshRunSummary() {
 
 void PreviewPanel::refreshUninstallers() {
     if (const auto& preview = model_.preview()) {
-        uninstallers_->rebuild(*preview);
+        uninstallers_->refresh(*preview);
     }
 }
 

@@ -27,7 +27,7 @@ public:
     PreviewPanel(BatchInstallerViewModel& model, QWidget* parent);
 
     // A new preview: new rows and attention lists.
-    void rebuild();
+    void refreshPreview();
     // Which blocks show, the tiles, the notices and the queue's headline.
     void refreshBlocks();
     // The plan rows' badges, dimming, target lines and failures.

@@ -2,9 +2,9 @@
 // change and one chip change, each from the view model's change to the repainted table, beside a
 // bare QSortFilterProxyModel over the same rows doing the same in one run, rounds interleaved.
 // Prints the best time of each and the ratio ours/peer; the goal is 16 ms or less for ours.
+#include "app/auditor/AuditorTable.hpp"
 #include "app/auditor/PluginAuditorView.hpp"
-#include "app/auditor/PluginTable.hpp"
-#include "app/models/auditor/AuditTableColumns.hpp"
+#include "app/models/auditor/AuditorTableColumns.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "bench/Timing.hpp"
 

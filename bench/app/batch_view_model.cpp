@@ -172,7 +172,7 @@ Stalls viewModelRound(const Workload& work, const AppServices& services, TimingP
         }
         return work.preview;
     };
-    BatchInstallerViewModel model(services, builder, coordinator);
+    BatchInstallerViewModel model(services, {builder, coordinator});
     Stalls stalls;
     model.addInputs({QUrl::fromLocalFile("/Users/me/Downloads")}, false);
     stalls.preview = longestStallWhile([&] { return !model.isScanning(); });

@@ -1,4 +1,4 @@
-#include "app/models/auditor/AuditTableModel.hpp"
+#include "app/models/auditor/AuditorTableModel.hpp"
 
 #include "tests/models/AuditorFixture.hpp"
 
@@ -11,12 +11,12 @@ using test::AuditorFixture;
 using test::samplePlugin;
 using vessik::AuditedPlugin;
 
-QString cell(const AuditTableModel& model, int row, AuditColumn column,
+QString cell(const AuditorTableModel& model, int row, AuditColumn column,
              int role = Qt::DisplayRole) {
     return model.data(model.index(row, static_cast<int>(column)), role).toString();
 }
 
-TEST(AuditTableModel, RowsAreTheVisibleListAndCellsItsTexts) {
+TEST(AuditorTableModel, RowsAreTheVisibleListAndCellsItsTexts) {
     AuditorFixture f;
     AuditedPlugin echo = samplePlugin("Echo");
     echo.bundleID = "com.acme.echo";
@@ -25,7 +25,7 @@ TEST(AuditTableModel, RowsAreTheVisibleListAndCellsItsTexts) {
     echo.totalSizeBytes = 2500;
     AuditedPlugin bare = samplePlugin("Bare");
     f.load({echo, bare});
-    AuditTableModel model(f.model);
+    AuditorTableModel model(f.model);
 
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.columnCount(), 8);
@@ -38,8 +38,9 @@ TEST(AuditTableModel, RowsAreTheVisibleListAndCellsItsTexts) {
     EXPECT_EQ(cell(model, 1, AuditColumn::plugin, Qt::ToolTipRole),
               "Duplicate installation detected");
     EXPECT_EQ(cell(model, 0, AuditColumn::plugin, Qt::ToolTipRole), "");
-    EXPECT_EQ(cell(model, 1, AuditColumn::vendor, AuditTableModel::subtitleRole), "com.acme.echo");
-    EXPECT_EQ(model.data(model.index(1, 3), AuditTableModel::formatsRole).toStringList(),
+    EXPECT_EQ(cell(model, 1, AuditColumn::vendor, AuditorTableModel::subtitleRole),
+              "com.acme.echo");
+    EXPECT_EQ(model.data(model.index(1, 3), AuditorTableModel::formatsRole).toStringList(),
               (QStringList{"VST3", "AU"}));
     EXPECT_EQ(model.rowOf("Echo"), 1);
     EXPECT_EQ(model.pluginIDAt(0), "Bare");
@@ -53,10 +54,10 @@ TEST(AuditTableModel, RowsAreTheVisibleListAndCellsItsTexts) {
     EXPECT_EQ(model.pluginIDAt(5), std::nullopt);
 }
 
-TEST(AuditTableModel, SameRowsRefreshTheirCellsWithoutAReset) {
+TEST(AuditorTableModel, SameRowsRefreshTheirCellsWithoutAReset) {
     AuditorFixture f;
     f.load({samplePlugin("Echo")});
-    AuditTableModel model(f.model);
+    AuditorTableModel model(f.model);
     int resets = 0;
     int changes = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });

@@ -1,9 +1,11 @@
-#include "app/models/auditor/AuditTableColumns.hpp"
-#include "app/models/auditor/AuditorContentPresenter.hpp"
-#include "app/models/auditor/AuditorDetailPresenter.hpp"
-#include "app/models/auditor/AuditorHeaderPresenter.hpp"
-#include "app/models/auditor/FilterChipPresenter.hpp"
-#include "app/models/auditor/UninstallSheetPresenter.hpp"
+#include "app/models/auditor/AuditorDetailPanelPresenter.hpp"
+#include "app/models/auditor/AuditorEmptyStatePresenter.hpp"
+#include "app/models/auditor/AuditorFilterChipRowPresenter.hpp"
+#include "app/models/auditor/AuditorHeaderBarPresenter.hpp"
+#include "app/models/auditor/AuditorStatusBannerPresenter.hpp"
+#include "app/models/auditor/AuditorTableColumns.hpp"
+#include "app/models/auditor/AuditorUninstallSheetPresenter.hpp"
+#include "app/models/auditor/PluginAuditorViewPresenter.hpp"
 
 #include "tests/support/app/AuditorFakes.hpp"
 
@@ -23,20 +25,23 @@ using vessik::SignatureStatus;
 using ExportFormat = vessik::PluginAuditor::ExportFormat;
 
 TEST(AuditorHeaderPresenter, CountsSortControlsAndButtons) {
-    EXPECT_EQ(AuditorHeader::shownCount(1, 1), "1 of 1 plugins");
-    EXPECT_EQ(AuditorHeader::shownCount(0, 12), "0 of 12 plugins");
-    EXPECT_EQ(AuditorHeader::searchPrompt(), "Search name, vendor, or bundle ID…");
+    EXPECT_EQ(AuditorHeaderBarPresenter::shownCount(1, 1), "1 of 1 plugins");
+    EXPECT_EQ(AuditorHeaderBarPresenter::shownCount(0, 12), "0 of 12 plugins");
+    EXPECT_EQ(AuditorHeaderBarPresenter::searchPrompt(), "Search name, vendor, or bundle ID…");
 
-    EXPECT_EQ(AuditorHeader::sortMenuTitle(AuditSortOption::dateModified), "Sort: Date Modified");
+    EXPECT_EQ(AuditorHeaderBarPresenter::sortMenuTitle(AuditSortOption::dateModified),
+              "Sort: Date Modified");
     std::vector<QString> marks;
     for (AuditSortOption option : allSortOptions) {
-        marks.push_back(AuditorHeader::sortItemSymbol(option, AuditSortOption::size));
+        marks.push_back(AuditorHeaderBarPresenter::sortItemSymbol(option, AuditSortOption::size));
     }
     EXPECT_EQ(marks, (std::vector<QString>{"", "", "", "checkmark", "", ""}));
-    EXPECT_EQ(AuditorHeader::directionSymbol(SortOrder::forward), "arrow.up");
-    EXPECT_EQ(AuditorHeader::directionSymbol(SortOrder::reverse), "arrow.down");
-    EXPECT_EQ(AuditorHeader::directionTooltip(SortOrder::forward), "Ascending — click to reverse");
-    EXPECT_EQ(AuditorHeader::directionTooltip(SortOrder::reverse), "Descending — click to reverse");
+    EXPECT_EQ(AuditorHeaderBarPresenter::directionSymbol(SortOrder::forward), "arrow.up");
+    EXPECT_EQ(AuditorHeaderBarPresenter::directionSymbol(SortOrder::reverse), "arrow.down");
+    EXPECT_EQ(AuditorHeaderBarPresenter::directionTooltip(SortOrder::forward),
+              "Ascending — click to reverse");
+    EXPECT_EQ(AuditorHeaderBarPresenter::directionTooltip(SortOrder::reverse),
+              "Descending — click to reverse");
 
     struct Verify {
         bool verifying;
@@ -49,19 +54,22 @@ TEST(AuditorHeaderPresenter, CountsSortControlsAndButtons) {
                                                {false, 0, 0, "Verify Signatures", false},
                                                {true, 0, 3, "Verifying (0)…", false},
                                                {true, 2, 3, "Verifying (2)…", false}}) {
-        EXPECT_EQ(AuditorHeader::verifyTitle(v.verifying, v.count), v.title);
-        EXPECT_EQ(AuditorHeader::verifyEnabled(v.verifying, v.shown), v.enabled)
+        EXPECT_EQ(AuditorHeaderBarPresenter::verifyTitle(v.verifying, v.count), v.title);
+        EXPECT_EQ(AuditorHeaderBarPresenter::verifyEnabled(v.verifying, v.shown), v.enabled)
             << v.title.toStdString();
     }
-    EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::csv), "Export as CSV (.csv)");
-    EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::markdown), "Export as Markdown (.md)");
-    EXPECT_EQ(AuditorHeader::exportItemTitle(ExportFormat::json), "Export as JSON (.json)");
-    EXPECT_EQ(AuditorHeader::exportMenuTitle(), "Export Inventory");
-    EXPECT_EQ(AuditorHeader::rescanTooltip(), "Rescan installed plugins");
-    EXPECT_FALSE(AuditorHeader::exportEnabled(0));
-    EXPECT_TRUE(AuditorHeader::exportEnabled(1));
-    EXPECT_TRUE(AuditorHeader::rescanEnabled(false));
-    EXPECT_FALSE(AuditorHeader::rescanEnabled(true));
+    EXPECT_EQ(AuditorHeaderBarPresenter::exportItemTitle(ExportFormat::csv),
+              "Export as CSV (.csv)");
+    EXPECT_EQ(AuditorHeaderBarPresenter::exportItemTitle(ExportFormat::markdown),
+              "Export as Markdown (.md)");
+    EXPECT_EQ(AuditorHeaderBarPresenter::exportItemTitle(ExportFormat::json),
+              "Export as JSON (.json)");
+    EXPECT_EQ(AuditorHeaderBarPresenter::exportMenuTitle(), "Export Inventory");
+    EXPECT_EQ(AuditorHeaderBarPresenter::rescanTooltip(), "Rescan installed plugins");
+    EXPECT_FALSE(AuditorHeaderBarPresenter::exportEnabled(0));
+    EXPECT_TRUE(AuditorHeaderBarPresenter::exportEnabled(1));
+    EXPECT_TRUE(AuditorHeaderBarPresenter::rescanEnabled(false));
+    EXPECT_FALSE(AuditorHeaderBarPresenter::rescanEnabled(true));
 }
 
 TEST(FilterChipPresenter, TitlesAndCountsOverTheWholeList) {
@@ -76,20 +84,20 @@ TEST(FilterChipPresenter, TitlesAndCountsOverTheWholeList) {
     std::vector<QString> titles;
     std::vector<std::optional<std::int64_t>> counts;
     for (const AuditFilter& filter : chipOrder) {
-        titles.push_back(FilterChips::title(filter));
-        counts.push_back(FilterChips::count(filter, list));
+        titles.push_back(AuditorFilterChipRowPresenter::title(filter));
+        counts.push_back(AuditorFilterChipRowPresenter::count(filter, list));
     }
     EXPECT_EQ(titles, (std::vector<QString>{"All", "Intel-only", "Duplicates", "AU", "VST3", "VST2",
                                             "AAX", "CLAP"}));
     // "All" never has a number; a chip that matches nothing shows none either.
     EXPECT_EQ(counts, (std::vector<std::optional<std::int64_t>>{
                           std::nullopt, 1, 1, 2, 2, std::nullopt, std::nullopt, std::nullopt}));
-    EXPECT_EQ(FilterChips::look(true).title, Tint::white);
-    EXPECT_EQ(FilterChips::look(true).fill, Tint::accent);
-    EXPECT_TRUE(FilterChips::look(true).semibold);
-    EXPECT_EQ(FilterChips::look(false).count, Tint::secondary);
-    EXPECT_DOUBLE_EQ(FilterChips::look(false).fillOpacity, 0.06);
-    EXPECT_FALSE(FilterChips::look(false).semibold);
+    EXPECT_EQ(AuditorFilterChipRowPresenter::look(true).title, Tint::white);
+    EXPECT_EQ(AuditorFilterChipRowPresenter::look(true).fill, Tint::accent);
+    EXPECT_TRUE(AuditorFilterChipRowPresenter::look(true).semibold);
+    EXPECT_EQ(AuditorFilterChipRowPresenter::look(false).count, Tint::secondary);
+    EXPECT_DOUBLE_EQ(AuditorFilterChipRowPresenter::look(false).fillOpacity, 0.06);
+    EXPECT_FALSE(AuditorFilterChipRowPresenter::look(false).semibold);
 }
 
 TEST(AuditTableColumns, ColumnsAndCells) {
@@ -123,42 +131,48 @@ TEST(AuditorDetailPresenter, SignatureBadgesAndLines) {
     struct Case {
         SignatureStatus status;
         std::optional<std::string> signer;
-        std::optional<AuditorDetail::Badge> badge;
+        std::optional<AuditorDetailPanelPresenter::Badge> badge;
         bool checkButton;
     };
     const std::string acme = "Developer ID Application: Acme (TEAM1)";
     const std::vector<Case> cases = {
         {SignatureStatus::unchecked, std::nullopt, std::nullopt, true},
         {SignatureStatus::signedNotarized, acme,
-         AuditorDetail::Badge{QString::fromStdString(acme), Tint::green, "checkmark.seal.fill"},
+         AuditorDetailPanelPresenter::Badge{QString::fromStdString(acme), Tint::green,
+                                            "checkmark.seal.fill"},
          false},
         {SignatureStatus::signedNotarized, std::nullopt,
-         AuditorDetail::Badge{"Signed & Notarized", Tint::green, "checkmark.seal.fill"}, false},
+         AuditorDetailPanelPresenter::Badge{"Signed & Notarized", Tint::green,
+                                            "checkmark.seal.fill"},
+         false},
         {SignatureStatus::signedOnly, acme,
-         AuditorDetail::Badge{QString::fromStdString(acme), Tint::blue, "checkmark.shield"}, false},
+         AuditorDetailPanelPresenter::Badge{QString::fromStdString(acme), Tint::blue,
+                                            "checkmark.shield"},
+         false},
         {SignatureStatus::signedOnly, std::nullopt,
-         AuditorDetail::Badge{"Signed", Tint::blue, "checkmark.shield"}, false},
+         AuditorDetailPanelPresenter::Badge{"Signed", Tint::blue, "checkmark.shield"}, false},
         {SignatureStatus::unsignedOrInvalid, acme,
-         AuditorDetail::Badge{"Unsigned / Invalid", Tint::red, "xmark.shield"}, false},
+         AuditorDetailPanelPresenter::Badge{"Unsigned / Invalid", Tint::red, "xmark.shield"},
+         false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AuditorDetail::signatureBadge(c.status, c.signer), c.badge);
-        EXPECT_EQ(AuditorDetail::showsCheckSignature(c.status), c.checkButton);
+        EXPECT_EQ(AuditorDetailPanelPresenter::signatureBadge(c.status, c.signer), c.badge);
+        EXPECT_EQ(AuditorDetailPanelPresenter::showsCheckSignature(c.status), c.checkButton);
     }
-    EXPECT_EQ(AuditorDetail::version(std::nullopt), "No version");
-    EXPECT_EQ(AuditorDetail::version("3.1"), "3.1");
-    EXPECT_EQ(AuditorDetail::duplicateLine(std::nullopt), std::nullopt);
-    EXPECT_EQ(AuditorDetail::duplicateLine("VST3 in both /Library and ~/Library"),
+    EXPECT_EQ(AuditorDetailPanelPresenter::version(std::nullopt), "No version");
+    EXPECT_EQ(AuditorDetailPanelPresenter::version("3.1"), "3.1");
+    EXPECT_EQ(AuditorDetailPanelPresenter::duplicateLine(std::nullopt), std::nullopt);
+    EXPECT_EQ(AuditorDetailPanelPresenter::duplicateLine("VST3 in both /Library and ~/Library"),
               "Shadowing / duplicate copy detected: VST3 in both /Library and ~/Library. Your DAW "
               "may load an older copy from ~/Library instead of /Library.");
-    EXPECT_EQ(AuditorDetail::openManagerTitle("Acme Hub"), "Open Acme Hub");
-    EXPECT_EQ(AuditorDetail::scope(InstallScope::system), "/Library");
-    EXPECT_EQ(AuditorDetail::scope(InstallScope::user), "~/Library");
-    EXPECT_EQ(AuditorDetail::copyVersion(std::nullopt), std::nullopt);
-    EXPECT_EQ(AuditorDetail::copyVersion("1.0"), "v1.0");
+    EXPECT_EQ(AuditorDetailPanelPresenter::openManagerTitle("Acme Hub"), "Open Acme Hub");
+    EXPECT_EQ(AuditorDetailPanelPresenter::scope(InstallScope::system), "/Library");
+    EXPECT_EQ(AuditorDetailPanelPresenter::scope(InstallScope::user), "~/Library");
+    EXPECT_EQ(AuditorDetailPanelPresenter::copyVersion(std::nullopt), std::nullopt);
+    EXPECT_EQ(AuditorDetailPanelPresenter::copyVersion("1.0"), "v1.0");
 }
 
-TEST(UninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
+TEST(AuditorUninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
     const auto system = sampleLocation(PlugInFormat::au, InstallScope::system,
                                        "/Library/Audio/Plug-Ins/Components/E.component");
     const auto user = sampleLocation(PlugInFormat::vst3, InstallScope::user,
@@ -192,17 +206,17 @@ TEST(UninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
     };
     for (const Case& c : cases) {
         const PendingUninstall pending{vessik::Uuid::random(), "Echo", c.locations};
-        EXPECT_EQ(UninstallSheetPresenter::title(pending), "Uninstall Echo?");
-        EXPECT_EQ(UninstallSheetPresenter::countLine(pending), c.countLine);
-        EXPECT_EQ(UninstallSheetPresenter::notes(pending), c.notes);
-        EXPECT_EQ(UninstallSheetPresenter::confirmTitle(pending), c.confirm);
+        EXPECT_EQ(AuditorUninstallSheetPresenter::title(pending), "Uninstall Echo?");
+        EXPECT_EQ(AuditorUninstallSheetPresenter::countLine(pending), c.countLine);
+        EXPECT_EQ(AuditorUninstallSheetPresenter::notes(pending), c.notes);
+        EXPECT_EQ(AuditorUninstallSheetPresenter::confirmTitle(pending), c.confirm);
     }
-    EXPECT_EQ(UninstallSheetPresenter::title(PendingUninstall::forCopy("Echo", user)),
+    EXPECT_EQ(AuditorUninstallSheetPresenter::title(PendingUninstall::forCopy("Echo", user)),
               "Uninstall Echo (VST3 in ~/Library)?");
 }
 
-TEST(AuditorContentPresenter, CentreEmptyStateAndBanner) {
-    using AuditorContent::Centre;
+TEST(AuditorContentPresenters, CentreEmptyStateAndBanner) {
+    using PluginAuditorViewPresenter::Centre;
     struct Case {
         bool scanning;
         std::size_t plugins;
@@ -215,19 +229,21 @@ TEST(AuditorContentPresenter, CentreEmptyStateAndBanner) {
                                            {true, 5, 5, Centre::table},
                                            {false, 5, 2, Centre::table},
                                            {false, 5, 0, Centre::empty}}) {
-        EXPECT_EQ(AuditorContent::centre(c.scanning, c.plugins, c.shown), c.centre)
+        EXPECT_EQ(PluginAuditorViewPresenter::centre(c.scanning, c.plugins, c.shown), c.centre)
             << c.scanning << c.plugins << c.shown;
     }
-    EXPECT_EQ(AuditorContent::emptyHeadline(0), "No Audio Plugins Found");
-    EXPECT_EQ(AuditorContent::emptyHeadline(3), "No Plugins Match Your Filter");
-    EXPECT_FALSE(AuditorContent::showsClearFilters("", AuditFilter::all()));
-    EXPECT_TRUE(AuditorContent::showsClearFilters("x", AuditFilter::all()));
-    EXPECT_TRUE(AuditorContent::showsClearFilters("", AuditFilter::duplicates()));
-    EXPECT_EQ(AuditorContent::scanningText(), "Scanning /Library and ~/Library audio plugins…");
-    EXPECT_EQ(AuditorContent::banner(true),
-              (AuditorContent::BannerLook{"exclamationmark.triangle.fill", Tint::red}));
-    EXPECT_EQ(AuditorContent::banner(false),
-              (AuditorContent::BannerLook{"checkmark.circle.fill", Tint::green}));
+    EXPECT_EQ(AuditorEmptyStatePresenter::headline(0), "No Audio Plugins Found");
+    EXPECT_EQ(AuditorEmptyStatePresenter::headline(3), "No Plugins Match Your Filter");
+    EXPECT_FALSE(AuditorEmptyStatePresenter::showsClearFilters("", AuditFilter::all()));
+    EXPECT_TRUE(AuditorEmptyStatePresenter::showsClearFilters("x", AuditFilter::all()));
+    EXPECT_TRUE(AuditorEmptyStatePresenter::showsClearFilters("", AuditFilter::duplicates()));
+    EXPECT_EQ(PluginAuditorViewPresenter::scanningText(),
+              "Scanning /Library and ~/Library audio plugins…");
+    EXPECT_EQ(
+        AuditorStatusBannerPresenter::banner(true),
+        (AuditorStatusBannerPresenter::BannerLook{"exclamationmark.triangle.fill", Tint::red}));
+    EXPECT_EQ(AuditorStatusBannerPresenter::banner(false),
+              (AuditorStatusBannerPresenter::BannerLook{"checkmark.circle.fill", Tint::green}));
 }
 
 } // namespace

@@ -356,8 +356,8 @@ TEST(BatchRunEnd, AnythingThrownByTheCoordinatorEndsTheRun) {
     FakeServices fakes;
     auto previews = std::make_shared<FakePreviewBuilder>();
     previews->willAnswer(FakePreviewBuilder::returning(previewOf({samplePlan("A")})));
-    BatchInstallerViewModel model(fakes.services(), previews->builder(),
-                                  std::make_shared<Throwing>());
+    BatchInstallerViewModel model(fakes.services(),
+                                  {previews->builder(), std::make_shared<Throwing>()});
     model.addInputs({fileUrl("/in/A.pkg")}, false);
     fakes.workers.runAll("scan");
     fakes.mainThread.runAll();

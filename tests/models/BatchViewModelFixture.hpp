@@ -111,8 +111,8 @@ protected:
     BatchViewModelTest() { makeViewModel(); }
 
     void makeViewModel() {
-        model = std::make_unique<BatchInstallerViewModel>(fakes.services(), previews->builder(),
-                                                          coordinator);
+        model = std::make_unique<BatchInstallerViewModel>(
+            fakes.services(), BatchBackends{previews->builder(), coordinator});
         QObject::connect(model.get(), &Observable::willChange,
                          [this](const PublishedProperty* property) {
                              announced.emplace_back(property->name());

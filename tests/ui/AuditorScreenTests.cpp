@@ -1,9 +1,9 @@
 // The "Installed Plugins" screen on the offscreen platform, over the view model with fake
 // backends: every state a user sees is saved as a picture under <build>/screenshots.
 #include "app/auditor/AuditorHeaderBar.hpp"
+#include "app/auditor/AuditorTable.hpp"
+#include "app/auditor/AuditorUninstallSheet.hpp"
 #include "app/auditor/PluginAuditorView.hpp"
-#include "app/auditor/PluginTable.hpp"
-#include "app/auditor/UninstallSheet.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/shell/ContentView.hpp"
 #include "app/ui/ScreenParts.hpp"
@@ -141,7 +141,7 @@ TEST(AuditorScreen, TheListWithItsHeaderChipsAndTable) {
     EXPECT_FALSE(s.find<QWidget>("statusBanner")->isVisible());
     EXPECT_FALSE(s.find<QWidget>("detailPanel")->isVisible());
     // Names in the file manager's order: "Drum Rack 2" before "Drum Rack 10".
-    const AuditTableModel& rows = s.view->table().rows();
+    const AuditorTableModel& rows = s.view->table().rows();
     EXPECT_EQ(rows.pluginIDAt(0), "Drum Rack 2");
     EXPECT_EQ(rows.pluginIDAt(1), "Drum Rack 10");
     // Chip counts; "All" and chips without plug-ins show no number.
@@ -343,7 +343,7 @@ TEST(AuditorScreen, TheUninstallSheetNamesTheCopiesAndConfirmsWithItsDefaultButt
     s.settle();
     s.find<QPushButton>("uninstall")->click();
     s.settle();
-    auto* sheet = s.view->findChild<UninstallSheet*>("uninstallSheet");
+    auto* sheet = s.view->findChild<AuditorUninstallSheet*>("uninstallSheet");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->findChild<QLabel*>("sheetTitle")->text(), "Uninstall Kettle Echo?");
@@ -363,7 +363,7 @@ TEST(AuditorScreen, TheUninstallSheetNamesTheCopiesAndConfirmsWithItsDefaultButt
     // One user copy: "Move to Trash", confirmed with Return.
     s.view->findChildren<QPushButton*>("removeCopy")[2]->click();
     s.settle();
-    sheet = s.view->findChild<UninstallSheet*>("uninstallSheet");
+    sheet = s.view->findChild<AuditorUninstallSheet*>("uninstallSheet");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->findChild<QLabel*>("sheetTitle")->text(),
               "Uninstall Kettle Echo (VST3 in ~/Library)?");
@@ -418,7 +418,7 @@ TEST_P(UninstallSheetLayout, ListsEveryCopyWholeOneUnderTheOther) {
     AuditorScreen s({pluginWithLongPaths(GetParam())});
     s.model.requestUninstall("Kettle Complete");
     s.settle();
-    auto* sheet = s.view->findChild<UninstallSheet*>("uninstallSheet");
+    auto* sheet = s.view->findChild<AuditorUninstallSheet*>("uninstallSheet");
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(test::turnEventLoopUntil([sheet] { return sheet->isVisible(); }));
     QApplication::processEvents();

@@ -56,8 +56,8 @@ protected:
         infoPlist = writeInfoPlist(folder, textVersions);
         app = std::make_unique<BramletApp>(
             fakes.services(), infoPlist, [this] { ++endedLoops; },
-            std::make_unique<BatchInstallerViewModel>(fakes.services(), previews->builder(),
-                                                      coordinator),
+            std::make_unique<BatchInstallerViewModel>(
+                fakes.services(), BatchBackends{previews->builder(), coordinator}),
             std::make_unique<PluginAuditorViewModel>(fakes.services(), auditorFakes.backends()));
     }
     ~Shell() override {
@@ -259,8 +259,8 @@ TEST_F(Shell, TheInstallFinishedHookRescansOnlyWhenAPlanWasConfirmed) {
         // A fresh application per case: the auditor's screen is never shown in either.
         app = std::make_unique<BramletApp>(
             fakes.services(), infoPlist, [this] { ++endedLoops; },
-            std::make_unique<BatchInstallerViewModel>(fakes.services(), previews->builder(),
-                                                      coordinator),
+            std::make_unique<BatchInstallerViewModel>(
+                fakes.services(), BatchBackends{previews->builder(), coordinator}),
             std::make_unique<PluginAuditorViewModel>(fakes.services(), auditorFakes.backends()));
         app->start();
         const vessik::InstallPlan plan = test::samplePlan("Kettle Echo");

@@ -10,9 +10,9 @@
 #include "app/models/Observable.hpp"
 #include "app/models/OwnedWorker.hpp"
 #include "app/models/auditor/AuditFilter.hpp"
-#include "app/models/auditor/AuditListing.hpp"
 #include "app/models/auditor/AuditSortOption.hpp"
 #include "app/models/auditor/AuditorBackends.hpp"
+#include "app/models/auditor/AuditorListing.hpp"
 #include "app/models/auditor/PendingUninstall.hpp"
 
 #include "Vessik/audit/PluginAuditor.hpp"

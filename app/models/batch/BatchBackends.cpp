@@ -39,4 +39,8 @@ makePrivilegedBatchRun(std::optional<std::filesystem::path> applicationBundle) {
     return std::make_shared<PrivilegedBatchRun>(std::move(applicationBundle));
 }
 
+BatchBackends systemBatchBackends(std::optional<std::filesystem::path> applicationBundle) {
+    return {libraryPreviewBuilder(), makePrivilegedBatchRun(std::move(applicationBundle))};
+}
+
 } // namespace bramlet

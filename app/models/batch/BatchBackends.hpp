@@ -49,4 +49,14 @@ public:
 std::shared_ptr<BatchRunCoordinator>
 makePrivilegedBatchRun(std::optional<std::filesystem::path> applicationBundle = std::nullopt);
 
+// What the view model is handed, as the auditor's view model is handed its AuditorBackends.
+struct BatchBackends {
+    PreviewBuilder buildPreview;
+    std::shared_ptr<BatchRunCoordinator> coordinator;
+};
+
+// The library's preview and the real coordinator.
+BatchBackends
+systemBatchBackends(std::optional<std::filesystem::path> applicationBundle = std::nullopt);
+
 } // namespace bramlet

@@ -41,12 +41,11 @@ std::string lowercasedPath(const QUrl& url) {
 } // namespace
 
 BatchInstallerViewModel::BatchInstallerViewModel(AppServices services)
-    : BatchInstallerViewModel(services, libraryPreviewBuilder(), makePrivilegedBatchRun()) {}
+    : BatchInstallerViewModel(services, systemBatchBackends()) {}
 
-BatchInstallerViewModel::BatchInstallerViewModel(AppServices services, PreviewBuilder buildPreview,
-                                                 std::shared_ptr<BatchRunCoordinator> coordinator)
-    : services_(services), buildPreview_(std::move(buildPreview)),
-      coordinator_(std::move(coordinator)),
+BatchInstallerViewModel::BatchInstallerViewModel(AppServices services, BatchBackends backends)
+    : services_(services), buildPreview_(std::move(backends.buildPreview)),
+      coordinator_(std::move(backends.coordinator)),
       scans_(*this, services, "scan", WorkPriority::userInitiated, backgroundJobs_),
       installs_(*this, services, "install", WorkPriority::standard, backgroundJobs_) {}
 

@@ -53,8 +53,7 @@ public:
 
     // The library's preview and the real coordinator of the running program's bundle.
     explicit BatchInstallerViewModel(AppServices services);
-    BatchInstallerViewModel(AppServices services, PreviewBuilder buildPreview,
-                            std::shared_ptr<BatchRunCoordinator> coordinator);
+    BatchInstallerViewModel(AppServices services, BatchBackends backends);
     // Hands the current archive session to be closed; a scan or run still going on finishes
     // on its worker without touching this object.
     ~BatchInstallerViewModel() override;

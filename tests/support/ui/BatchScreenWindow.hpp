@@ -19,8 +19,8 @@ namespace bramlet::test {
 
 struct BatchScreenWindow {
     explicit BatchScreenWindow(QSize size) {
-        model = std::make_unique<BatchInstallerViewModel>(fakes.services(), previews->builder(),
-                                                          coordinator);
+        model = std::make_unique<BatchInstallerViewModel>(
+            fakes.services(), BatchBackends{previews->builder(), coordinator});
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

@@ -81,8 +81,7 @@ int main(int argc, char** argv) {
     nlohmann::json out;
     {
         bramlet::BatchInstallerViewModel model(
-            services, bramlet::libraryPreviewBuilder(),
-            bramlet::makePrivilegedBatchRun(std::filesystem::path(argv[1])));
+            services, bramlet::systemBatchBackends(std::filesystem::path(argv[1])));
         int hookCalls = 0;
         model.onInstallDidFinish = [&] { ++hookCalls; };
         model.setFormat(vessik::PlugInFormat::aax, false);

@@ -119,8 +119,7 @@ int main(int argc, char** argv) {
 
     nlohmann::json out;
     {
-        BatchInstallerViewModel model(services, libraryPreviewBuilder(),
-                                      makePrivilegedBatchRun(fs::path(argv[1])));
+        BatchInstallerViewModel model(services, systemBatchBackends(fs::path(argv[1])));
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);

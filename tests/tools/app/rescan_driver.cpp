@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     nlohmann::json out;
     out["previews"] = nlohmann::json::array();
     {
-        bramlet::BatchInstallerViewModel model(services, bramlet::libraryPreviewBuilder(),
-                                               std::shared_ptr<bramlet::BatchRunCoordinator>());
+        bramlet::BatchInstallerViewModel model(
+            services, bramlet::BatchBackends{bramlet::libraryPreviewBuilder(), nullptr});
         // Held, so that the next preview cannot take its address.
         std::shared_ptr<const vessik::BatchPreview> lastSeen;
         const auto seen = [&] {

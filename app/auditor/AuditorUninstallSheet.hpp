@@ -10,12 +10,13 @@ namespace bramlet {
 
 class PluginAuditorViewModel;
 
-class UninstallSheet final : public SheetDialog {
+class AuditorUninstallSheet final : public SheetDialog {
     Q_OBJECT
 public:
     static constexpr int sheetWidth = 500;
 
-    UninstallSheet(PluginAuditorViewModel& viewModel, PendingUninstall pending, QWidget* parent);
+    AuditorUninstallSheet(PluginAuditorViewModel& viewModel, PendingUninstall pending,
+                          QWidget* parent);
     const PendingUninstall& pending() const { return pending_; }
 
 private:

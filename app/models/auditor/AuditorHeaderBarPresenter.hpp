@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bramlet::AuditorHeader {
+namespace bramlet::AuditorHeaderBarPresenter {
 
 QString searchPrompt();                                   // "Search name, vendor, or bundle ID…"
 QString shownCount(std::size_t shown, std::size_t total); // "3 of 10 plugins"
@@ -33,4 +33,4 @@ bool exportEnabled(std::size_t shown);
 QString rescanTooltip(); // "Rescan installed plugins"
 bool rescanEnabled(bool isScanning);
 
-} // namespace bramlet::AuditorHeader
+} // namespace bramlet::AuditorHeaderBarPresenter

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace bramlet::FilterChips {
+namespace bramlet::AuditorFilterChipRowPresenter {
 
 // "All", "Intel-only", "Duplicates", or the format's text.
 QString title(const AuditFilter& filter);
@@ -35,4 +35,4 @@ struct Look {
 // Selected: white on the accent colour; otherwise primary text on a faint capsule.
 Look look(bool selected);
 
-} // namespace bramlet::FilterChips
+} // namespace bramlet::AuditorFilterChipRowPresenter

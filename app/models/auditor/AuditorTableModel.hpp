@@ -3,7 +3,7 @@
 // chip or the sort order changed; cells read the records in place.
 #pragma once
 
-#include "app/models/auditor/AuditTableColumns.hpp"
+#include "app/models/auditor/AuditorTableColumns.hpp"
 
 #include <QAbstractTableModel>
 
@@ -16,7 +16,7 @@ namespace bramlet {
 
 class PluginAuditorViewModel;
 
-class AuditTableModel final : public QAbstractTableModel {
+class AuditorTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Beyond the display text of each cell, what the cell views draw.
@@ -29,7 +29,7 @@ public:
         tintRole,                        // int: the Tint of the cell's text
     };
 
-    explicit AuditTableModel(const PluginAuditorViewModel& viewModel, QObject* parent = nullptr);
+    explicit AuditorTableModel(const PluginAuditorViewModel& viewModel, QObject* parent = nullptr);
 
     // Takes the visible list afresh. Rows that stay the same rows only have their cells
     // refreshed, so the view keeps its scroll position and selection.

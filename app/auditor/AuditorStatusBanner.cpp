@@ -1,6 +1,6 @@
-#include "app/auditor/StatusBanner.hpp"
+#include "app/auditor/AuditorStatusBanner.hpp"
 
-#include "app/models/auditor/AuditorContentPresenter.hpp"
+#include "app/models/auditor/AuditorStatusBannerPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
@@ -14,7 +14,7 @@
 
 namespace bramlet {
 
-StatusBanner::StatusBanner(PluginAuditorViewModel& viewModel, QWidget* parent)
+AuditorStatusBanner::AuditorStatusBanner(PluginAuditorViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel) {
     setObjectName("statusBanner");
     auto* row = new QHBoxLayout(this);
@@ -36,17 +36,17 @@ StatusBanner::StatusBanner(PluginAuditorViewModel& viewModel, QWidget* parent)
     row->addWidget(close);
 }
 
-void StatusBanner::rebuild() {
-    const AuditorContent::BannerLook look =
-        AuditorContent::banner(viewModel_.statusBannerIsError());
+void AuditorStatusBanner::refresh() {
+    const AuditorStatusBannerPresenter::BannerLook look =
+        AuditorStatusBannerPresenter::banner(viewModel_.statusBannerIsError());
     Symbols::setSymbol(symbol_, look.symbol, Theme::color(look.tint), 14);
     message_->setText(QString::fromStdString(viewModel_.statusBannerMessage().value_or("")));
     update();
 }
 
-void StatusBanner::paintEvent(QPaintEvent*) {
-    const AuditorContent::BannerLook look =
-        AuditorContent::banner(viewModel_.statusBannerIsError());
+void AuditorStatusBanner::paintEvent(QPaintEvent*) {
+    const AuditorStatusBannerPresenter::BannerLook look =
+        AuditorStatusBannerPresenter::banner(viewModel_.statusBannerIsError());
     QPainter(this).fillRect(rect(), Theme::color(look.tint, Theme::Opacity::errorFill));
 }
 

@@ -1,10 +1,10 @@
-#include "app/models/auditor/FilterChipPresenter.hpp"
+#include "app/models/auditor/AuditorFilterChipRowPresenter.hpp"
 
 #include "app/models/ScreenText.hpp"
 
 #include <algorithm>
 
-namespace bramlet::FilterChips {
+namespace bramlet::AuditorFilterChipRowPresenter {
 
 QString title(const AuditFilter& filter) {
     switch (filter.kind()) {
@@ -41,4 +41,4 @@ Look look(bool selected) {
     return {Tint::primary, Tint::secondary, 1.0, Tint::primary, 0.06, false};
 }
 
-} // namespace bramlet::FilterChips
+} // namespace bramlet::AuditorFilterChipRowPresenter

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace bramlet::AuditorDetail {
+namespace bramlet::AuditorDetailPanelPresenter {
 
 QString version(const std::optional<std::string>& version); // the version, or "No version"
 
@@ -43,4 +43,4 @@ QString removeTitle();
 QString scope(vessik::InstallScope scope);
 std::optional<QString> copyVersion(const std::optional<std::string>& version);
 
-} // namespace bramlet::AuditorDetail
+} // namespace bramlet::AuditorDetailPanelPresenter

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace bramlet::UninstallSheetPresenter {
+namespace bramlet::AuditorUninstallSheetPresenter {
 
 QString title(const PendingUninstall& pending); // "Uninstall <title>?"
 QString
@@ -22,4 +22,4 @@ std::vector<SymbolLabel> notes(const PendingUninstall& pending);
 // "Authenticate & Remove" when a system copy needs the administrator, else "Move to Trash".
 QString confirmTitle(const PendingUninstall& pending);
 
-} // namespace bramlet::UninstallSheetPresenter
+} // namespace bramlet::AuditorUninstallSheetPresenter

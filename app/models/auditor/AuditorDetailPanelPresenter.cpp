@@ -1,8 +1,8 @@
-#include "app/models/auditor/AuditorDetailPresenter.hpp"
+#include "app/models/auditor/AuditorDetailPanelPresenter.hpp"
 
 #include "app/models/ScreenText.hpp"
 
-namespace bramlet::AuditorDetail {
+namespace bramlet::AuditorDetailPanelPresenter {
 
 using vessik::SignatureStatus;
 
@@ -77,4 +77,4 @@ std::optional<QString> copyVersion(const std::optional<std::string>& version) {
     return QStringLiteral("v") + QString::fromStdString(*version);
 }
 
-} // namespace bramlet::AuditorDetail
+} // namespace bramlet::AuditorDetailPanelPresenter

@@ -1,4 +1,4 @@
-#include "app/models/auditor/AuditTableColumns.hpp"
+#include "app/models/auditor/AuditorTableColumns.hpp"
 
 #include "app/models/ScreenText.hpp"
 

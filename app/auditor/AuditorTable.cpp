@@ -1,7 +1,7 @@
-#include "app/auditor/PluginTable.hpp"
+#include "app/auditor/AuditorTable.hpp"
 
 #include "app/models/StatusPills.hpp"
-#include "app/models/auditor/AuditTableColumns.hpp"
+#include "app/models/auditor/AuditorTableColumns.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/PillPainter.hpp"
 #include "app/ui/Symbols.hpp"
@@ -51,7 +51,7 @@ public:
         const QRect area = option.rect.adjusted(cellPadding, 0, -cellPadding, 0);
         const auto column = auditColumns[static_cast<std::size_t>(index.column())].column;
         const QString text = index.data(Qt::DisplayRole).toString();
-        const auto tint = static_cast<Tint>(index.data(AuditTableModel::tintRole).toInt());
+        const auto tint = static_cast<Tint>(index.data(AuditorTableModel::tintRole).toInt());
         painter->save();
         painter->setClipRect(option.rect);
         switch (column) {
@@ -59,7 +59,7 @@ public:
             const QFont font = TextStyles::font(TextStyle::callout, QFont::Medium);
             painter->setFont(font);
             painter->setPen(textColour(Tint::primary));
-            const bool duplicate = index.data(AuditTableModel::duplicateRole).toBool();
+            const bool duplicate = index.data(AuditorTableModel::duplicateRole).toBool();
             const int mark = duplicate ? 12 + 6 : 0;
             const QString shown =
                 QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width() - mark);
@@ -74,7 +74,7 @@ public:
         case AuditColumn::vendor: {
             const QFont vendorFont = TextStyles::font(TextStyle::callout);
             const QFont idFont = TextStyles::font(TextStyle::caption2);
-            const QString subtitle = index.data(AuditTableModel::subtitleRole).toString();
+            const QString subtitle = index.data(AuditorTableModel::subtitleRole).toString();
             const int vendorHeight = QFontMetrics(vendorFont).height();
             const int idHeight = subtitle.isEmpty() ? 0 : QFontMetrics(idFont).height() + 1;
             // A vendor without a bundle identifier is centred on the row as the other cells'
@@ -107,7 +107,8 @@ public:
         case AuditColumn::formats: {
             const PillLook look = pillLook(PillLook::tag());
             qreal x = area.left();
-            for (const QString& format : index.data(AuditTableModel::formatsRole).toStringList()) {
+            for (const QString& format :
+                 index.data(AuditorTableModel::formatsRole).toStringList()) {
                 const QSizeF size = pillSize(look, format);
                 paintPill(*painter, QPointF(x, area.center().y() - size.height() / 2), look,
                           format);
@@ -118,7 +119,7 @@ public:
         case AuditColumn::architecture: {
             const PillContent pill =
                 StatusPills::architecturePill(static_cast<vessik::BinaryArchitecture>(
-                    index.data(AuditTableModel::architectureRole).toInt()));
+                    index.data(AuditorTableModel::architectureRole).toInt()));
             const PillLook look = pillLook(PillLook::tinted(Theme::color(pill.tint)));
             const QString symbol = pill.symbol.value_or(QString());
             const QSizeF size = pillSize(look, pill.text, symbol);
@@ -141,7 +142,7 @@ public:
 
 } // namespace
 
-PluginTable::PluginTable(PluginAuditorViewModel& viewModel, QWidget* parent)
+AuditorTable::AuditorTable(PluginAuditorViewModel& viewModel, QWidget* parent)
     : QTableView(parent), viewModel_(viewModel), model_(viewModel) {
     setObjectName("pluginTable");
     setModel(&model_);
@@ -191,7 +192,7 @@ PluginTable::PluginTable(PluginAuditorViewModel& viewModel, QWidget* parent)
             [this] { selectionWasChanged(); });
 }
 
-void PluginTable::reloadRows() {
+void AuditorTable::reloadRows() {
     syncing_ = true;
     model_.reload();
     syncing_ = false;
@@ -206,7 +207,7 @@ void PluginTable::reloadRows() {
     showSelection();
 }
 
-void PluginTable::showSelection() {
+void AuditorTable::showSelection() {
     const std::optional<std::string>& selected = viewModel_.selectedPluginID();
     const int row = selected ? model_.rowOf(*selected) : -1;
     const int current = selectionModel()->selectedRows().isEmpty()
@@ -224,7 +225,7 @@ void PluginTable::showSelection() {
     syncing_ = false;
 }
 
-void PluginTable::selectionWasChanged() {
+void AuditorTable::selectionWasChanged() {
     if (syncing_) {
         return;
     }

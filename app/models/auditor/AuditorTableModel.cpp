@@ -1,4 +1,4 @@
-#include "app/models/auditor/AuditTableModel.hpp"
+#include "app/models/auditor/AuditorTableModel.hpp"
 
 #include "app/models/ScreenText.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
@@ -52,12 +52,12 @@ Tint cellTint(const AuditedPlugin& plugin, AuditColumn column) {
 
 } // namespace
 
-AuditTableModel::AuditTableModel(const PluginAuditorViewModel& viewModel, QObject* parent)
+AuditorTableModel::AuditorTableModel(const PluginAuditorViewModel& viewModel, QObject* parent)
     : QAbstractTableModel(parent), viewModel_(viewModel) {
     rows_ = viewModel_.visibleRows();
 }
 
-void AuditTableModel::reload() {
+void AuditorTableModel::reload() {
     std::vector<std::size_t> rows = viewModel_.visibleRows();
     if (rows == rows_) {
         if (!rows_.empty()) {
@@ -70,15 +70,15 @@ void AuditTableModel::reload() {
     endResetModel();
 }
 
-int AuditTableModel::rowCount(const QModelIndex& parent) const {
+int AuditorTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int AuditTableModel::columnCount(const QModelIndex& parent) const {
+int AuditorTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(auditColumns.size());
 }
 
-const AuditedPlugin* AuditTableModel::pluginAt(int row) const {
+const AuditedPlugin* AuditorTableModel::pluginAt(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
         return nullptr;
     }
@@ -87,7 +87,7 @@ const AuditedPlugin* AuditTableModel::pluginAt(int row) const {
     return entry < viewModel_.plugins().size() ? &viewModel_.plugins()[entry] : nullptr;
 }
 
-QVariant AuditTableModel::data(const QModelIndex& index, int role) const {
+QVariant AuditorTableModel::data(const QModelIndex& index, int role) const {
     const AuditedPlugin* plugin = pluginAt(index.row());
     if (plugin == nullptr || index.column() < 0 || index.column() >= columnCount()) {
         return {};
@@ -123,7 +123,7 @@ QVariant AuditTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant AuditTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant AuditorTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= columnCount()) {
         return {};
@@ -131,12 +131,12 @@ QVariant AuditTableModel::headerData(int section, Qt::Orientation orientation, i
     return AuditCells::columnTitle(auditColumns[static_cast<std::size_t>(section)].column);
 }
 
-std::optional<std::string> AuditTableModel::pluginIDAt(int row) const {
+std::optional<std::string> AuditorTableModel::pluginIDAt(int row) const {
     const AuditedPlugin* plugin = pluginAt(row);
     return plugin ? std::optional(plugin->id) : std::nullopt;
 }
 
-int AuditTableModel::rowOf(const std::string& pluginID) const {
+int AuditorTableModel::rowOf(const std::string& pluginID) const {
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         const AuditedPlugin* plugin = pluginAt(static_cast<int>(row));
         if (plugin && plugin->id == pluginID) {

@@ -1,7 +1,7 @@
-#include "app/auditor/FilterChipRow.hpp"
+#include "app/auditor/AuditorFilterChipRow.hpp"
 
 #include "app/models/ScreenText.hpp"
-#include "app/models/auditor/FilterChipPresenter.hpp"
+#include "app/models/auditor/AuditorFilterChipRowPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/TextStyle.hpp"
 #include "app/ui/Theme.hpp"
@@ -25,7 +25,7 @@ FilterChip::FilterChip(AuditFilter filter, QWidget* parent)
     : QAbstractButton(parent), filter_(filter) {
     setObjectName("filterChip");
     setProperty("filterId", verbatim(filter.id()));
-    setText(FilterChips::title(filter));
+    setText(AuditorFilterChipRowPresenter::title(filter));
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -60,7 +60,7 @@ QSize FilterChip::sizeHint() const {
 }
 
 void FilterChip::paintEvent(QPaintEvent*) {
-    const FilterChips::Look look = FilterChips::look(selected_);
+    const AuditorFilterChipRowPresenter::Look look = AuditorFilterChipRowPresenter::look(selected_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
@@ -80,7 +80,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
     }
 }
 
-FilterChipRow::FilterChipRow(PluginAuditorViewModel& viewModel, QWidget* parent)
+AuditorFilterChipRow::AuditorFilterChipRow(PluginAuditorViewModel& viewModel, QWidget* parent)
     : QScrollArea(parent), viewModel_(viewModel) {
     setObjectName("filterChipRow");
     setFrameShape(QFrame::NoFrame);
@@ -105,10 +105,10 @@ FilterChipRow::FilterChipRow(PluginAuditorViewModel& viewModel, QWidget* parent)
     setFixedHeight(strip->sizeHint().height());
 }
 
-void FilterChipRow::rebuild() {
+void AuditorFilterChipRow::refresh() {
     for (FilterChip* chip : chips_) {
         chip->setState(viewModel_.activeFilter() == chip->filter(),
-                       FilterChips::count(chip->filter(), viewModel_.plugins()));
+                       AuditorFilterChipRowPresenter::count(chip->filter(), viewModel_.plugins()));
     }
 }
 

@@ -1,10 +1,10 @@
-#include "app/models/auditor/UninstallSheetPresenter.hpp"
+#include "app/models/auditor/AuditorUninstallSheetPresenter.hpp"
 
 #include "app/models/ScreenText.hpp"
 
 #include "Vessik/base/PluralText.hpp"
 
-namespace bramlet::UninstallSheetPresenter {
+namespace bramlet::AuditorUninstallSheetPresenter {
 
 QString title(const PendingUninstall& pending) {
     return screenText("Uninstall %1?").arg(verbatim(pending.title));
@@ -42,4 +42,4 @@ QString confirmTitle(const PendingUninstall& pending) {
                                              : screenText("Authenticate & Remove");
 }
 
-} // namespace bramlet::UninstallSheetPresenter
+} // namespace bramlet::AuditorUninstallSheetPresenter

@@ -4,7 +4,7 @@
 // bundle identifier, format tags and the architecture badge.
 #pragma once
 
-#include "app/models/auditor/AuditTableModel.hpp"
+#include "app/models/auditor/AuditorTableModel.hpp"
 
 #include <QTableView>
 
@@ -12,23 +12,23 @@ namespace bramlet {
 
 class PluginAuditorViewModel;
 
-class PluginTable final : public QTableView {
+class AuditorTable final : public QTableView {
     Q_OBJECT
 public:
-    PluginTable(PluginAuditorViewModel& viewModel, QWidget* parent);
+    AuditorTable(PluginAuditorViewModel& viewModel, QWidget* parent);
 
     // Takes the visible list afresh and shows the view model's sort order.
     void reloadRows();
     // Selects the row of the view model's selected plug-in, or none when it is not shown.
     void showSelection();
 
-    AuditTableModel& rows() { return model_; }
+    AuditorTableModel& rows() { return model_; }
 
 private:
     void selectionWasChanged();
 
     PluginAuditorViewModel& viewModel_;
-    AuditTableModel model_;
+    AuditorTableModel model_;
     bool syncing_ = false;
 };
 

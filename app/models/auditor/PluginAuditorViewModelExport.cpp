@@ -1,7 +1,7 @@
 // The inventory export and the requests the detail panel makes of the desktop.
 #include "app/models/AtomicFile.hpp"
+#include "app/models/auditor/AuditorVendorLinks.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
-#include "app/models/auditor/VendorLinks.hpp"
 
 #include <QDateTime>
 

@@ -36,11 +36,11 @@ private:
     std::optional<std::int64_t> count_;
 };
 
-class FilterChipRow final : public QScrollArea {
+class AuditorFilterChipRow final : public QScrollArea {
     Q_OBJECT
 public:
-    FilterChipRow(PluginAuditorViewModel& viewModel, QWidget* parent);
-    void rebuild();
+    AuditorFilterChipRow(PluginAuditorViewModel& viewModel, QWidget* parent);
+    void refresh();
 
 private:
     PluginAuditorViewModel& viewModel_;

@@ -1,4 +1,4 @@
-#include "app/models/auditor/AuditListing.hpp"
+#include "app/models/auditor/AuditorListing.hpp"
 
 #include "Vessik/base/Text.hpp"
 

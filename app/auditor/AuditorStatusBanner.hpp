@@ -10,12 +10,12 @@ namespace bramlet {
 
 class PluginAuditorViewModel;
 
-class StatusBanner final : public QWidget {
+class AuditorStatusBanner final : public QWidget {
     Q_OBJECT
 public:
-    StatusBanner(PluginAuditorViewModel& viewModel, QWidget* parent);
+    AuditorStatusBanner(PluginAuditorViewModel& viewModel, QWidget* parent);
     // Shows the message of the view model, or hides the banner when there is none.
-    void rebuild();
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,7 +1,7 @@
-#include "app/auditor/UninstallSheet.hpp"
+#include "app/auditor/AuditorUninstallSheet.hpp"
 
+#include "app/models/auditor/AuditorUninstallSheetPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
-#include "app/models/auditor/UninstallSheetPresenter.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"
 #include "app/ui/TextStyle.hpp"
@@ -22,25 +22,25 @@ constexpr int listedLinesShownAtOnce = 8;
 
 } // namespace
 
-UninstallSheet::UninstallSheet(PluginAuditorViewModel& viewModel, PendingUninstall pending,
-                               QWidget* parent)
+AuditorUninstallSheet::AuditorUninstallSheet(PluginAuditorViewModel& viewModel,
+                                             PendingUninstall pending, QWidget* parent)
     : SheetDialog({.width = sheetWidth,
                    .symbol = "trash.circle.fill",
                    .symbolTint = Tint::red,
-                   .confirmTitle = UninstallSheetPresenter::confirmTitle(pending),
+                   .confirmTitle = AuditorUninstallSheetPresenter::confirmTitle(pending),
                    .confirmRole = ScreenParts::ButtonRole::destructiveProminent,
                    .buttonRowGap = 4},
                   parent),
       viewModel_(viewModel), pending_(std::move(pending)) {
     setObjectName("uninstallSheet");
-    setTitle(UninstallSheetPresenter::title(pending_));
+    setTitle(AuditorUninstallSheetPresenter::title(pending_));
 
-    auto* count = ScreenParts::label(UninstallSheetPresenter::countLine(pending_),
+    auto* count = ScreenParts::label(AuditorUninstallSheetPresenter::countLine(pending_),
                                      TextStyle::callout, Tint::primary, QFont::Medium, this);
     count->setObjectName("sheetCount");
     body()->addWidget(count);
     body()->addWidget(makeLocationList());
-    for (const SymbolLabel& note : UninstallSheetPresenter::notes(pending_)) {
+    for (const SymbolLabel& note : AuditorUninstallSheetPresenter::notes(pending_)) {
         SymbolTextLabel* label = ScreenParts::symbolLabel(
             note.symbol, note.text, TextStyle::caption, Tint::secondary, std::nullopt, this);
         label->setObjectName("sheetNote");
@@ -57,7 +57,7 @@ UninstallSheet::UninstallSheet(PluginAuditorViewModel& viewModel, PendingUninsta
     });
 }
 
-QWidget* UninstallSheet::makeLocationList() {
+QWidget* AuditorUninstallSheet::makeLocationList() {
     auto* list = new Card(Card::Look{.radius = 6}, this);
     list->setObjectName("sheetLocations");
     auto* frame = new QVBoxLayout(list);

@@ -1,4 +1,4 @@
-#include "app/models/auditor/VendorLinks.hpp"
+#include "app/models/auditor/AuditorVendorLinks.hpp"
 
 namespace bramlet {
 

@@ -1,8 +1,8 @@
-#include "app/models/auditor/AuditorHeaderPresenter.hpp"
+#include "app/models/auditor/AuditorHeaderBarPresenter.hpp"
 
 #include "app/models/ScreenText.hpp"
 
-namespace bramlet::AuditorHeader {
+namespace bramlet::AuditorHeaderBarPresenter {
 
 namespace PluginAuditor = vessik::PluginAuditor;
 
@@ -67,4 +67,4 @@ bool rescanEnabled(bool isScanning) {
     return !isScanning;
 }
 
-} // namespace bramlet::AuditorHeader
+} // namespace bramlet::AuditorHeaderBarPresenter
