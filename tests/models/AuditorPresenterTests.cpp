@@ -24,7 +24,7 @@ using vessik::PlugInFormat;
 using vessik::SignatureStatus;
 using ExportFormat = vessik::PluginAuditor::ExportFormat;
 
-TEST(AuditorHeaderPresenter, CountsSortControlsAndButtons) {
+TEST(AuditorHeaderBarPresenter, CountsSortControlsAndButtons) {
     EXPECT_EQ(AuditorHeaderBarPresenter::shownCount(1, 1), "1 of 1 plugins");
     EXPECT_EQ(AuditorHeaderBarPresenter::shownCount(0, 12), "0 of 12 plugins");
     EXPECT_EQ(AuditorHeaderBarPresenter::searchPrompt(), "Search name, vendor, or bundle ID…");
@@ -72,7 +72,7 @@ TEST(AuditorHeaderPresenter, CountsSortControlsAndButtons) {
     EXPECT_FALSE(AuditorHeaderBarPresenter::rescanEnabled(true));
 }
 
-TEST(FilterChipPresenter, TitlesAndCountsOverTheWholeList) {
+TEST(AuditorFilterChipRowPresenter, TitlesAndCountsOverTheWholeList) {
     AuditedPlugin intel = samplePlugin("Intel");
     intel.architecture = vessik::BinaryArchitecture::intelOnly;
     intel.formats = {PlugInFormat::au, PlugInFormat::vst3};
