@@ -68,6 +68,10 @@ bool isFullyDeselected(const InstallPlan& plan) {
            std::none_of(plan.bundles.begin(), plan.bundles.end(), isSelected);
 }
 
+bool isLeftOutOfRun(const InstallPlan& plan, bool skipUpToDate) {
+    return isFullyDeselected(plan) || (skipUpToDate && isUpToDate(plan));
+}
+
 std::vector<PlugInFormat> selectedFormats(const InstallPlan& plan) {
     std::vector<PlugInFormat> formats;
     for (const BundleTarget* target : selectedBundles(plan)) {

@@ -34,4 +34,8 @@ std::vector<PlugInFormat> selectedFormats(const InstallPlan& plan);
 // There are bundles and every one is switched off.
 bool isFullyDeselected(const InstallPlan& plan);
 
+// The next run would leave the plan out: every target switched off, or up to date while
+// "Skip Up-to-Date" is on. The one rule for what a run installs and what the queue greys out.
+bool isLeftOutOfRun(const InstallPlan& plan, bool skipUpToDate);
+
 } // namespace vessik

@@ -134,7 +134,7 @@ RunSummaryPanel::RunSummaryPanel(QWidget* parent)
     stack_->setSpacing(8);
 }
 
-void RunSummaryPanel::present(const PostInstallSummary& summary) {
+void RunSummaryPanel::present(const vessik::PostInstallSummary& summary) {
     const auto look = PreviewPanelPresenter::runSummary(summary);
     setLook(Card::tinted(look.tone, blockFillOpacity, summaryStrokeOpacity));
     setProperty("tone", static_cast<int>(look.tone));

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "app/models/batch/AttentionListsPresenter.hpp"
-#include "app/models/batch/PostInstallSummary.hpp"
 #include "app/models/batch/PreviewPanelPresenter.hpp"
 #include "app/ui/ScreenParts.hpp"
+
+#include "Vessik/batch/PostInstallSummary.hpp"
 
 #include <QWidget>
 
@@ -66,7 +67,7 @@ class RunSummaryPanel final : public Card {
     Q_OBJECT
 public:
     explicit RunSummaryPanel(QWidget* parent);
-    void present(const PostInstallSummary& summary);
+    void present(const vessik::PostInstallSummary& summary);
 
 private:
     QVBoxLayout* stack_;

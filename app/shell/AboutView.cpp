@@ -70,7 +70,8 @@ QWidget* icon() {
 
 } // namespace
 
-AboutView::AboutView(const std::filesystem::path& infoPlist, Workspace& workspace, QWidget* parent)
+AboutView::AboutView(const AboutPresenter::BundleVersion& version, Workspace& workspace,
+                     QWidget* parent)
     : QWidget(parent) {
     setObjectName("aboutView");
     setFixedWidth(width);
@@ -84,10 +85,8 @@ AboutView::AboutView(const std::filesystem::path& infoPlist, Workspace& workspac
     titleBlock->setSpacing(4);
     titleBlock->addWidget(
         text(screenText("Bramlet"), TextStyle::title2, Tint::primary, "aboutName", QFont::Bold));
-    titleBlock->addWidget(
-        text(AboutPresenter::aboutVersionLine(AboutPresenter::appVersion(infoPlist),
-                                              AboutPresenter::buildNumber(infoPlist)),
-             TextStyle::caption, Tint::secondary, "aboutVersionLine"));
+    titleBlock->addWidget(text(AboutPresenter::aboutVersionLine(version), TextStyle::caption,
+                               Tint::secondary, "aboutVersionLine"));
     stack->addLayout(titleBlock);
 
     stack->addWidget(wrapped(screenText("Local-only macOS audio plugin batch installer and "
@@ -122,7 +121,7 @@ AboutView::AboutView(const std::filesystem::path& infoPlist, Workspace& workspac
                      0, Qt::AlignHCenter);
 }
 
-AboutWindow::AboutWindow(const std::filesystem::path& infoPlist, Workspace& workspace,
+AboutWindow::AboutWindow(const AboutPresenter::BundleVersion& version, Workspace& workspace,
                          QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName("aboutWindow");
@@ -131,7 +130,7 @@ AboutWindow::AboutWindow(const std::filesystem::path& infoPlist, Workspace& work
     layout->setContentsMargins(0, 0, 0, 0);
     // The window follows its content and cannot be resized.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new AboutView(infoPlist, workspace, this));
+    layout->addWidget(new AboutView(version, workspace, this));
 }
 
 } // namespace bramlet

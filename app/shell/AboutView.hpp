@@ -1,20 +1,19 @@
 // The about window's content: icon, name, version line, description, the two links and the
-// disclaimer, 360 points wide with the height following the text. The version and build are
-// read from `infoPlist` when the view is built; links open through the workspace.
+// disclaimer, 360 points wide with the height following the text; links open through the
+// workspace.
 #pragma once
 
 #include "app/models/Workspace.hpp"
+#include "app/models/shell/AboutPresenter.hpp"
 
 #include <QWidget>
-
-#include <filesystem>
 
 namespace bramlet {
 
 class AboutView final : public QWidget {
     Q_OBJECT
 public:
-    AboutView(const std::filesystem::path& infoPlist, Workspace& workspace,
+    AboutView(const AboutPresenter::BundleVersion& version, Workspace& workspace,
               QWidget* parent = nullptr);
 
     static constexpr int width = 360;
@@ -24,7 +23,7 @@ public:
 class AboutWindow final : public QWidget {
     Q_OBJECT
 public:
-    AboutWindow(const std::filesystem::path& infoPlist, Workspace& workspace,
+    AboutWindow(const AboutPresenter::BundleVersion& version, Workspace& workspace,
                 QWidget* parent = nullptr);
 };
 

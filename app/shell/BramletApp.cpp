@@ -7,6 +7,8 @@
 #include "app/shell/ContentView.hpp"
 #include "app/shell/MainWindow.hpp"
 
+#include "Vessik/base/InfoPlist.hpp"
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -59,7 +61,11 @@ AboutWindow* BramletApp::aboutWindow() const {
 
 void BramletApp::openAboutWindow() {
     if (!aboutWindow_) {
-        aboutWindow_ = new AboutWindow(infoPlist_, services_.workspace);
+        // Read afresh for each window: an updated bundle shows its new version.
+        const AboutPresenter::BundleVersion version{
+            vessik::InfoPlist::stringFromFile(infoPlist_, "CFBundleShortVersionString"),
+            vessik::InfoPlist::stringFromFile(infoPlist_, "CFBundleVersion")};
+        aboutWindow_ = new AboutWindow(version, services_.workspace);
         aboutWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }
     aboutWindow_->show();

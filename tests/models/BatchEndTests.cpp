@@ -76,7 +76,7 @@ TEST_P(FinishInstall, JudgesTheRunByTheFirstRuleThatApplies) {
     finishRun();
 
     ASSERT_TRUE(model->postInstallSummary());
-    const PostInstallSummary& summary = *model->postInstallSummary();
+    const vessik::PostInstallSummary& summary = *model->postInstallSummary();
     EXPECT_EQ(summary.errorMessage, c.message);
     EXPECT_EQ(summary.completedCount, c.completed);
     EXPECT_EQ(summary.totalPlanned, 3);
@@ -250,7 +250,7 @@ TEST_F(BatchViewModelTest, TheEndListsFindingsThenTheAUNoteThenTheRestartsInRunO
     finishRun();
 
     ASSERT_TRUE(model->postInstallSummary());
-    const PostInstallSummary& summary = *model->postInstallSummary();
+    const vessik::PostInstallSummary& summary = *model->postInstallSummary();
     ASSERT_EQ(summary.outstandingFindings.size(), 2u);
     EXPECT_EQ(summary.unconfirmedFindings, std::vector{unconfirmedFinding("B")});
     EXPECT_EQ(summary.restartPackages, (std::vector<std::string>{"B", "C"}));
@@ -288,9 +288,9 @@ TEST_F(BatchViewModelTest, ACleanRunAddsNoClosingLines) {
     startRun({samplePlan("A")});
     finishRun();
     EXPECT_EQ(runLog(), (std::vector<std::string>{"[1] start"}));
-    EXPECT_EQ(
-        model->postInstallSummary(),
-        (PostInstallSummary{.completedCount = 1, .totalPlanned = 1, .verifiedVersionCount = 2}));
+    EXPECT_EQ(model->postInstallSummary(),
+              (vessik::PostInstallSummary{
+                  .completedCount = 1, .totalPlanned = 1, .verifiedVersionCount = 2}));
 }
 
 TEST_F(BatchViewModelTest, VerifiedVersionsAddUpWithoutOverflowing) {

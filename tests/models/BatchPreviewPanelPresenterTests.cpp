@@ -94,7 +94,7 @@ TEST(BatchPreviewPanel, NotHandledNamesJoined) {
 TEST(BatchRunSummary, HeadlineToneAndSymbol) {
     const auto finding = test::skippedFinding("/Library/Audio/Plug-Ins/Components/Synth.component");
     const struct {
-        PostInstallSummary summary;
+        vessik::PostInstallSummary summary;
         Tint tone;
         const char* symbol;
         const char* headline;
@@ -143,13 +143,13 @@ TEST(BatchRunSummary, ErrorNotesRestartsAndBulletsOutstandingFirst) {
                                 .packageLabel = "Drums.pkg",
                                 .reason = "No version was found.",
                                 .step = "Check in your DAW."};
-    const PostInstallSummary summary{.completedCount = 1,
-                                     .totalPlanned = 2,
-                                     .errorMessage = "Disk full. Nothing was replaced.",
-                                     .outstandingFindings = {outstanding},
-                                     .unconfirmedFindings = {unconfirmed},
-                                     .restartPackages = {"Synth.pkg", "Drums.pkg"},
-                                     .copiedAnyAU = true};
+    const vessik::PostInstallSummary summary{.completedCount = 1,
+                                             .totalPlanned = 2,
+                                             .errorMessage = "Disk full. Nothing was replaced.",
+                                             .outstandingFindings = {outstanding},
+                                             .unconfirmedFindings = {unconfirmed},
+                                             .restartPackages = {"Synth.pkg", "Drums.pkg"},
+                                             .copiedAnyAU = true};
     const auto look = runSummary(summary);
     EXPECT_EQ(look.errorText, "Disk full. Nothing was replaced.");
     ASSERT_TRUE(look.auNote);

@@ -406,28 +406,32 @@ TEST_F(Shell, TheAboutWindowOpensOnceFromTheMenuAndTheFooter) {
               "Version 2.3 (41)");
 }
 
+// Read from the bundle each time the window is built.
 TEST_F(Shell, TheAboutWindowShowsTheBundlesVersionTextsAndFallsBackForNumbers) {
     struct Case {
         const char* entries;
         const char* line;
     };
-    for (const Case& c :
-         {Case{textVersions, "Version 2.3 (41)"}, Case{numberVersions, "Version 1.0.0 (1)"},
-          Case{"", "Version 1.0.0 (1)"}}) {
+    for (const Case& c : {Case{numberVersions, "Version 1.0.0 (1)"}, Case{"", "Version 1.0.0 (1)"},
+                          Case{textVersions, "Version 2.3 (41)"}}) {
         SCOPED_TRACE(c.line);
-        const fs::path plist = writeInfoPlist(folder / "case", c.entries);
-        AboutWindow about(plist, fakes.workspace);
-        about.show();
+        writeInfoPlist(folder, c.entries);
+        app->openAboutWindow();
+        QWidget* about = app->aboutWindow();
+        ASSERT_NE(about, nullptr);
         QApplication::processEvents();
-        EXPECT_EQ(about.findChild<QLabel*>("aboutVersionLine")->text(), c.line);
+        EXPECT_EQ(about->findChild<QLabel*>("aboutVersionLine")->text(), c.line);
         if (std::string(c.entries) == textVersions) {
-            test::saveScreenshot(about, "about_window");
+            test::saveScreenshot(*about, "about_window");
         }
+        about->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
 TEST_F(Shell, TheAboutTextsWrapInsideTheFixedWidthAndTheLinksOpenThroughTheWorkspace) {
-    AboutWindow about(infoPlist, fakes.workspace);
+    AboutWindow about({"2.3", "41"}, fakes.workspace);
     about.show();
     QApplication::processEvents();
     EXPECT_EQ(about.width(), AboutView::width);

@@ -1,8 +1,6 @@
 // The inputs, the formats and the scan.
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 
-#include "app/models/batch/RunSelection.hpp"
-
 #include "Vessik/base/Text.hpp"
 #include "Vessik/model/PlanStatus.hpp"
 
@@ -72,7 +70,7 @@ std::vector<vessik::InstallPlan> BatchInstallerViewModel::installablePlans() con
         return plans;
     }
     for (const auto& plan : preview()->plans) {
-        if (isLeftOutOfRun(plan, skipUpToDate())) {
+        if (vessik::isLeftOutOfRun(plan, skipUpToDate())) {
             continue;
         }
         plans.push_back(plan);

@@ -17,11 +17,11 @@
 #include "app/models/Observable.hpp"
 #include "app/models/OwnedWorker.hpp"
 #include "app/models/batch/BatchBackends.hpp"
-#include "app/models/batch/BatchRunRecord.hpp"
 #include "app/models/batch/PlanExecutionState.hpp"
-#include "app/models/batch/PostInstallSummary.hpp"
 
 #include "Vessik/archive/ArchiveSession.hpp"
+#include "Vessik/batch/BatchRunRecord.hpp"
+#include "Vessik/batch/PostInstallSummary.hpp"
 #include "Vessik/model/BatchPreview.hpp"
 #include "Vessik/model/InstallPlan.hpp"
 #include "Vessik/model/PlugInFormat.hpp"
@@ -81,7 +81,8 @@ public:
     Published<std::vector<std::string>> liveLogLines{*this, "liveLogLines"};
     Published<bool> showLogDrawer{*this, "showLogDrawer", false};
     Published<bool> showInstallConfirmation{*this, "showInstallConfirmation", false};
-    Published<std::optional<PostInstallSummary>> postInstallSummary{*this, "postInstallSummary"};
+    Published<std::optional<vessik::PostInstallSummary>> postInstallSummary{*this,
+                                                                            "postInstallSummary"};
 
     // Called at the end of a run that confirmed at least one plan; set by the shell.
     std::function<void()> onInstallDidFinish;
@@ -160,7 +161,7 @@ private:
     PreviewBuilder buildPreview_;
     std::shared_ptr<BatchRunCoordinator> coordinator_;
     std::shared_ptr<vessik::ArchiveSession> activeSession_;
-    std::optional<BatchRunRecord> run_;
+    std::optional<vessik::BatchRunRecord> run_;
     std::uint64_t runNumber_ = 0; // tells one run's posted events from another's
     // Every job of the two workers, for the wait at quit.
     std::shared_ptr<JobsInFlight> backgroundJobs_ = std::make_shared<JobsInFlight>();

@@ -31,7 +31,7 @@ void BatchInstallerViewModel::startInstall() {
     totalInstallCount.set(static_cast<std::int64_t>(plans.size()));
     activePlanID.set(std::nullopt);
 
-    BatchRunRecord record{.runPlans = plans, .runPreview = preview()};
+    vessik::BatchRunRecord record{.runPlans = plans, .runPreview = preview()};
     for (const auto& plan : plans) {
         record.runPlanIDs.insert(plan.id);
     }

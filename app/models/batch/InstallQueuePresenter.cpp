@@ -1,7 +1,6 @@
 #include "app/models/batch/InstallQueuePresenter.hpp"
 
 #include "app/models/ScreenText.hpp"
-#include "app/models/batch/RunSelection.hpp"
 
 #include "Vessik/base/Versioning.hpp"
 #include "Vessik/model/PlanStatus.hpp"
@@ -89,7 +88,7 @@ QString installerOptionText() {
 
 PlanRow planRow(const vessik::InstallPlan& plan, const QueueInputs& inputs) {
     PlanRow row;
-    row.excluded = isLeftOutOfRun(plan, inputs.skipUpToDate);
+    row.excluded = vessik::isLeftOutOfRun(plan, inputs.skipUpToDate);
     row.opacity = row.excluded && !inputs.isInstalling ? excludedOpacity : 1.0;
     row.badge = StatusPills::planStatusPill(vessik::status(plan),
                                             shownRunState(plan, row.excluded, inputs));

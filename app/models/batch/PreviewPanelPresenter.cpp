@@ -79,7 +79,7 @@ QString progressFootnote() {
                       "Package\" to halt safely after this package finishes.");
 }
 
-RunSummaryLook runSummary(const PostInstallSummary& summary) {
+RunSummaryLook runSummary(const vessik::PostInstallSummary& summary) {
     RunSummaryLook look;
     const bool hasWarnings =
         !summary.outstandingFindings.empty() || !summary.unconfirmedFindings.empty();

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/models/Tint.hpp"
-#include "app/models/batch/PostInstallSummary.hpp"
 
+#include "Vessik/batch/PostInstallSummary.hpp"
 #include "Vessik/model/BatchPreview.hpp"
 #include "Vessik/model/Finding.hpp"
 #include "Vessik/model/InstallPlan.hpp"
@@ -79,7 +79,7 @@ struct RunSummaryLook {
     std::vector<QString> warningBullets; // outstanding findings, then unconfirmed ones
 };
 
-RunSummaryLook runSummary(const PostInstallSummary& summary);
+RunSummaryLook runSummary(const vessik::PostInstallSummary& summary);
 
 // "• " and the finding's line in its after-the-run wording.
 QString findingBullet(const vessik::Finding& finding);

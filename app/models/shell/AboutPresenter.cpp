@@ -2,23 +2,14 @@
 
 #include "app/models/ScreenText.hpp"
 
-#include "Vessik/base/InfoPlist.hpp"
-
 #include <string_view>
 
 namespace bramlet::AboutPresenter {
 
-std::string appVersion(const std::filesystem::path& infoPlist) {
-    return vessik::InfoPlist::stringFromFile(infoPlist, "CFBundleShortVersionString")
-        .value_or("1.0.0");
-}
-
-std::string buildNumber(const std::filesystem::path& infoPlist) {
-    return vessik::InfoPlist::stringFromFile(infoPlist, "CFBundleVersion").value_or("1");
-}
-
-QString aboutVersionLine(const std::string& version, const std::string& build) {
-    return screenText("Version %1 (%2)").arg(verbatim(version), verbatim(build));
+QString aboutVersionLine(const BundleVersion& version) {
+    return screenText("Version %1 (%2)")
+        .arg(verbatim(version.shortVersion.value_or("1.0.0")),
+             verbatim(version.build.value_or("1")));
 }
 
 std::string productPageTitle() {

@@ -1,11 +1,9 @@
-// What the about window says. The version and build come from the application bundle's
-// Contents/Info.plist each time the window is built; an entry that is missing or not a text (a
-// number) falls back to "1.0.0" and "1".
+// What the about window says, from values handed in: the shell reads the version and build from
+// the application bundle's Contents/Info.plist each time the window is built.
 #pragma once
 
 #include <QString>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -14,11 +12,15 @@ namespace bramlet::AboutPresenter {
 inline constexpr const char* productPage = "https://bramlet.app";
 inline constexpr const char* supportAddress = "mailto:support@bramlet.app";
 
-std::string appVersion(const std::filesystem::path& infoPlist);
-std::string buildNumber(const std::filesystem::path& infoPlist);
+// The two entries as read; each absent when it is missing or not a text (a number).
+struct BundleVersion {
+    std::optional<std::string> shortVersion; // CFBundleShortVersionString
+    std::optional<std::string> build;        // CFBundleVersion
+};
 
-// "Version <version> (<build>)", looked up for translation, the two values unchanged.
-QString aboutVersionLine(const std::string& version, const std::string& build);
+// "Version <version> (<build>)", looked up for translation, the two values unchanged; an absent
+// one reads "1.0.0" and "1".
+QString aboutVersionLine(const BundleVersion& version);
 
 // The product page's address without its scheme ("bramlet.app"), the web link's title.
 std::string productPageTitle();

@@ -14,23 +14,23 @@
 #include <string>
 #include <vector>
 
-namespace bramlet {
+namespace vessik {
 
 struct BatchRunRecord {
-    std::vector<vessik::InstallPlan> runPlans;
-    std::shared_ptr<const vessik::BatchPreview> runPreview;
-    std::vector<vessik::Uuid> confirmedPlanIDs; // in the order of acceptance
-    std::int64_t verifiedVersionTotal = 0;      // saturates
-    std::optional<std::vector<vessik::Uuid>> reportedCompletedPlanIDs;
+    std::vector<InstallPlan> runPlans;
+    std::shared_ptr<const BatchPreview> runPreview;
+    std::vector<Uuid> confirmedPlanIDs;    // in the order of acceptance
+    std::int64_t verifiedVersionTotal = 0; // saturates
+    std::optional<std::vector<Uuid>> reportedCompletedPlanIDs;
     std::optional<std::string> runFailureMessage;
-    std::vector<vessik::Finding> collectedUnconfirmedFindings;
-    std::set<vessik::Uuid> startedPlanIDs;
-    std::set<vessik::Uuid> restartPlanIDs;
+    std::vector<Finding> collectedUnconfirmedFindings;
+    std::set<Uuid> startedPlanIDs;
+    std::set<Uuid> restartPlanIDs;
 
     // The UUIDs of runPlans, for telling the run's plans from any other the events name.
-    std::set<vessik::Uuid> runPlanIDs;
+    std::set<Uuid> runPlanIDs;
     // Plans named by events that are not the run's, each logged once.
-    std::set<vessik::Uuid> ignoredPlanIDs;
+    std::set<Uuid> ignoredPlanIDs;
 };
 
-} // namespace bramlet
+} // namespace vessik

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace bramlet {
+namespace vessik {
 
 struct PostInstallSummary {
     std::int64_t completedCount = 0; // run plans whose success was accepted
@@ -16,12 +16,12 @@ struct PostInstallSummary {
     std::int64_t verifiedVersionCount = 0;
     bool stoppedEarly = false;
     std::optional<std::string> errorMessage; // why the run is incomplete; absent when it is not
-    std::vector<vessik::Finding> outstandingFindings;
-    std::vector<vessik::Finding> unconfirmedFindings;
+    std::vector<Finding> outstandingFindings;
+    std::vector<Finding> unconfirmedFindings;
     std::vector<std::string> restartPackages; // plan labels, in run order
     bool copiedAnyAU = false;
 
     friend bool operator==(const PostInstallSummary&, const PostInstallSummary&) = default;
 };
 
-} // namespace bramlet
+} // namespace vessik
