@@ -22,20 +22,26 @@ namespace fs = std::filesystem;
 const fs::path driver = fs::path(BRAMLET_BUILD_DIR) / "tests/tools/batch_driver";
 const fs::path rescanDriver = fs::path(BRAMLET_BUILD_DIR) / "tests/tools/rescan_driver";
 
+// Runs `program` as the user on the sample Mac laid out in `mac` with `first`, then the Synth
+// package, the Echo archive and the Bass image, and reads the JSON it prints.
+nlohmann::json runOnSampleInstallers(const MacRoot& mac, const fs::path& program,
+                                     const std::string& first) {
+    const fs::path installers = SampleMacForUser::prepare(mac, appOsascript);
+    ToolRunOptions options = SampleMacForUser::driverOptions(mac);
+    options.timeoutSeconds = 600;
+    const ToolRun run = runTool(program,
+                                {first, (installers / SampleMac::synthPackage).string(),
+                                 (installers / SampleMac::echoZip).string(),
+                                 (installers / SampleMac::bassImage).string()},
+                                options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return nlohmann::json::parse(run.out);
+}
+
 TEST(BatchViewModelEndToEnd, PreviewsConfirmsAndInstallsTheSampleMacWithItsSummary) {
     ASSERT_TRUE(fs::exists(appOsascript)) << "the build makes the set-uid prompt only as root";
     MacRoot mac;
-    const fs::path installers = SampleMacForUser::prepare(mac, appOsascript);
-
-    ToolRunOptions options = SampleMacForUser::driverOptions(mac);
-    options.timeoutSeconds = 600;
-    const ToolRun run = runTool(
-        driver,
-        {appBundle.string(), (installers / SampleMac::synthPackage).string(),
-         (installers / SampleMac::echoZip).string(), (installers / SampleMac::bassImage).string()},
-        options);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const auto out = nlohmann::json::parse(run.out);
+    const auto out = runOnSampleInstallers(mac, driver, appBundle.string());
 
     EXPECT_EQ(out["scanEnded"], true);
     EXPECT_EQ(out["scanError"], nullptr);
@@ -90,17 +96,7 @@ TEST(BatchViewModelEndToEnd, PreviewsConfirmsAndInstallsTheSampleMacWithItsSumma
 TEST(BatchViewModelEndToEnd, QuickRescansAndFormatSwitchesKeepTheDiskImagesPlans) {
     ASSERT_TRUE(fs::exists(appOsascript)) << "the build makes the set-uid prompt only as root";
     MacRoot mac;
-    const fs::path installers = SampleMacForUser::prepare(mac, appOsascript);
-
-    ToolRunOptions options = SampleMacForUser::driverOptions(mac);
-    options.timeoutSeconds = 600;
-    const ToolRun run = runTool(rescanDriver,
-                                {"20", (installers / SampleMac::synthPackage).string(),
-                                 (installers / SampleMac::echoZip).string(),
-                                 (installers / SampleMac::bassImage).string()},
-                                options);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const auto out = nlohmann::json::parse(run.out);
+    const auto out = runOnSampleInstallers(mac, rescanDriver, "20");
     EXPECT_EQ(out["scanEnded"], true);
     EXPECT_EQ(out["scanError"], nullptr);
 

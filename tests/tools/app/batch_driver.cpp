@@ -5,14 +5,11 @@
 // when the view model allows it, waits for the end of the run, closes the session as the program
 // does at quit and prints one JSON object with the preview's plans, every plan's final state,
 // the summary, the live log and how often the install-finished hook ran.
-#include "app/models/QtMainThreadPoster.hpp"
-#include "app/models/SystemClock.hpp"
-#include "app/models/ThreadWorker.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 
 #include "Vessik/model/Finding.hpp"
 
-#include "tests/support/app/FakeServices.hpp"
+#include "tests/support/app/DriverServices.hpp"
 
 #include <QCoreApplication>
 
@@ -68,15 +65,8 @@ int main(int argc, char** argv) {
         return 64;
     }
     QCoreApplication app(argc, argv);
-    bramlet::QtMainThreadPoster mainThread;
-    bramlet::ThreadWorkerFactory workers;
-    bramlet::SystemClock clock;
-    bramlet::test::FakeAlerts alerts;
-    bramlet::test::FakePanels panels;
-    bramlet::test::FakeClipboard clipboard;
-    bramlet::test::FakeWorkspace workspace;
-    const bramlet::AppServices services{mainThread, workers,   clock,    alerts,
-                                        panels,     clipboard, workspace};
+    bramlet::test::DriverServices driverServices;
+    const bramlet::AppServices services = driverServices.services();
 
     nlohmann::json out;
     {

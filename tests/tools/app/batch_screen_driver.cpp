@@ -8,15 +8,12 @@
 #include "app/batch/BatchInstallerView.hpp"
 #include "app/batch/ConfirmationSheet.hpp"
 #include "app/batch/InstallQueue.hpp"
-#include "app/models/QtMainThreadPoster.hpp"
-#include "app/models/SystemClock.hpp"
-#include "app/models/ThreadWorker.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"
 #include "app/ui/Symbols.hpp"
 
-#include "tests/support/app/FakeServices.hpp"
+#include "tests/support/app/DriverServices.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,15 +104,9 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const fs::path shots = argv[2];
-    QtMainThreadPoster mainThread;
-    ThreadWorkerFactory workers;
-    SystemClock clock;
-    test::FakeAlerts alerts;
-    test::FakePanels panels;
-    panels.saveAnswer = fs::path(argv[3]);
-    test::FakeClipboard clipboard;
-    test::FakeWorkspace workspace;
-    const AppServices services{mainThread, workers, clock, alerts, panels, clipboard, workspace};
+    test::DriverServices driverServices;
+    driverServices.panels.saveAnswer = fs::path(argv[3]);
+    const AppServices services = driverServices.services();
 
     nlohmann::json out;
     {

@@ -6,12 +6,9 @@
 // close; then it waits for the last scan and closes the session as the program does at quit. It
 // prints one JSON object with every preview the screen was shown, in order: each preview's plan
 // labels and flagged items.
-#include "app/models/QtMainThreadPoster.hpp"
-#include "app/models/SystemClock.hpp"
-#include "app/models/ThreadWorker.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 
-#include "tests/support/app/FakeServices.hpp"
+#include "tests/support/app/DriverServices.hpp"
 
 #include <QCoreApplication>
 
@@ -44,15 +41,8 @@ int main(int argc, char** argv) {
         return 64;
     }
     QCoreApplication app(argc, argv);
-    bramlet::QtMainThreadPoster mainThread;
-    bramlet::ThreadWorkerFactory workers;
-    bramlet::SystemClock clock;
-    bramlet::test::FakeAlerts alerts;
-    bramlet::test::FakePanels panels;
-    bramlet::test::FakeClipboard clipboard;
-    bramlet::test::FakeWorkspace workspace;
-    const bramlet::AppServices services{mainThread, workers,   clock,    alerts,
-                                        panels,     clipboard, workspace};
+    bramlet::test::DriverServices driverServices;
+    const bramlet::AppServices services = driverServices.services();
 
     nlohmann::json out;
     out["previews"] = nlohmann::json::array();
