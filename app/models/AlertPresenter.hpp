@@ -20,6 +20,8 @@ public:
     virtual ~AlertPresenter() = default;
     // Shows the alert modally and returns the index of the button that closed it.
     virtual int present(const Alert& alert) = 0;
+    // Closes the alert being shown as its last button would; nothing when none is shown.
+    virtual void dismiss() = 0;
 };
 
 } // namespace bramlet

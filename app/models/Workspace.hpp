@@ -13,9 +13,10 @@ namespace bramlet {
 class Workspace {
 public:
     virtual ~Workspace() = default;
-    virtual void revealInFileManager(const std::filesystem::path& path) = 0;
-    // Returns whether the desktop accepted the address.
-    virtual bool openUrl(const QUrl& url) = 0;
+    // Absent when the file manager shows the item, else the desktop's reason why it did not.
+    virtual std::optional<std::string> revealInFileManager(const std::filesystem::path& path) = 0;
+    // Absent when the desktop accepted the address, else its reason why it did not.
+    virtual std::optional<std::string> openUrl(const QUrl& url) = 0;
     virtual bool launchApplication(const std::filesystem::path& application) = 0;
     // Absent on success, else the platform's description of why the move failed.
     virtual std::optional<std::string> moveToTrash(const std::filesystem::path& path) = 0;

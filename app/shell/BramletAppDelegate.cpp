@@ -19,8 +19,16 @@ bool BramletAppDelegate::applicationShouldTerminate() {
         return true;
     }
     // The alert offers no way to quit anyway: whichever way it is closed, the batch goes on.
+    ++guardsShown_;
     alerts_.present(installationRunningAlert());
+    --guardsShown_;
     return false;
+}
+
+void BramletAppDelegate::installationStateChanged() {
+    if (guardsShown_ > 0 && !installationRunning()) {
+        alerts_.dismiss();
+    }
 }
 
 void BramletAppDelegate::applicationWillTerminate() {

@@ -6,6 +6,8 @@
 
 #include "app/models/AlertPresenter.hpp"
 
+#include <QMetaObject>
+
 #include <functional>
 
 namespace bramlet {
@@ -16,10 +18,16 @@ public:
 
     std::function<void()> onTerminate;
     std::function<bool()> isInstalling;
+    // The hooks' watch of the batch view model's isInstalling, replaced with them.
+    QMetaObject::Connection installingWatch;
 
     // The quit guard: true when the application may end now. While a batch installs it shows
     // the alert (its only button keeps installing) and answers false; every attempt asks anew.
     bool applicationShouldTerminate();
+
+    // Closes the quit guard's alert when it is up and no installation runs any more: the alert
+    // says one is running. The hooks call it after each change of isInstalling.
+    void installationStateChanged();
 
     // Whether isInstalling is set and answers true.
     bool installationRunning() const { return isInstalling && isInstalling(); }
@@ -32,6 +40,7 @@ public:
 private:
     AlertPresenter& alerts_;
     bool terminated_ = false;
+    int guardsShown_ = 0;
 };
 
 } // namespace bramlet

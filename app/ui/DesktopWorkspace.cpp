@@ -20,6 +20,17 @@ QString text(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
+// The warnings of the call being watched; the desktop services run on the main thread only.
+QStringList* watchedWarnings = nullptr;
+QtMessageHandler earlierHandler = nullptr;
+
+void keepWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (watchedWarnings && type == QtWarningMsg) {
+        watchedWarnings->push_back(message);
+    }
+    earlierHandler(type, context, message);
+}
+
 #if defined(__APPLE__) && !defined(BRAMLET_SIMULATED_MAC)
 
 // Not yet built on a Mac. The Finder shows the enclosing folder with the item selected.
@@ -72,14 +83,28 @@ bool startApplication(const std::filesystem::path& application) {
 
 } // namespace
 
-void DesktopWorkspace::revealInFileManager(const std::filesystem::path& path) {
-    if (!showInFileManager(path)) {
-        openUrl(QUrl::fromLocalFile(text(path.parent_path())));
+std::optional<std::string>
+DesktopWorkspace::revealInFileManager(const std::filesystem::path& path) {
+    if (showInFileManager(path)) {
+        return std::nullopt;
     }
+    return openUrl(QUrl::fromLocalFile(text(path.parent_path())));
 }
 
-bool DesktopWorkspace::openUrl(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+std::optional<std::string> DesktopWorkspace::openUrl(const QUrl& url) {
+    QStringList warnings;
+    watchedWarnings = &warnings;
+    earlierHandler = qInstallMessageHandler(keepWarning);
+    const bool opened = QDesktopServices::openUrl(url);
+    qInstallMessageHandler(earlierHandler);
+    watchedWarnings = nullptr;
+    if (opened) {
+        return std::nullopt;
+    }
+    if (warnings.isEmpty()) {
+        return "no application here opens " + url.toDisplayString().toStdString();
+    }
+    return warnings.join(" ").toStdString();
 }
 
 bool DesktopWorkspace::launchApplication(const std::filesystem::path& application) {

@@ -2,6 +2,9 @@
 // selected (the Finder on a Mac, else the freedesktop FileManager1 D-Bus interface) and opens the
 // enclosing folder when none answers; an application bundle is launched through Launch Services
 // on a Mac, elsewhere by the executable its Info.plist names.
+//
+// Qt's desktop services give the reason for a failure only as a warning, which is kept as the
+// answer.
 #pragma once
 
 #include "app/models/Workspace.hpp"
@@ -10,8 +13,8 @@ namespace bramlet {
 
 class DesktopWorkspace final : public Workspace {
 public:
-    void revealInFileManager(const std::filesystem::path& path) override;
-    bool openUrl(const QUrl& url) override;
+    std::optional<std::string> revealInFileManager(const std::filesystem::path& path) override;
+    std::optional<std::string> openUrl(const QUrl& url) override;
     bool launchApplication(const std::filesystem::path& application) override;
     std::optional<std::string> moveToTrash(const std::filesystem::path& path) override;
 };

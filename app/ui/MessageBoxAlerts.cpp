@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace bramlet {
 
 namespace {
@@ -40,13 +42,21 @@ int MessageBoxAlerts::present(const Alert& alert) {
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
     // Closing the box by its title bar or Escape counts as the last button, as a cancel would.
     box.setEscapeButton(buttons.back());
+    const QPointer<QMessageBox> outer = std::exchange(shown_, &box);
     box.exec();
+    shown_ = outer;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (box.clickedButton() == buttons[i]) {
             return static_cast<int>(i);
         }
     }
     return static_cast<int>(buttons.size()) - 1;
+}
+
+void MessageBoxAlerts::dismiss() {
+    if (shown_) {
+        shown_->reject();
+    }
 }
 
 } // namespace bramlet

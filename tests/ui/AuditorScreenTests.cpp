@@ -305,6 +305,27 @@ TEST(AuditorScreen, TheDetailPanelShowsTheDuplicateWarningTheSignatureAndTheCopi
     EXPECT_EQ(s.find<QWidget>("signatureBadge")->property("symbol"), "checkmark.seal.fill");
 }
 
+// What the desktop refuses is said in the banner, as the other failures are.
+TEST(AuditorScreen, AFailedRevealOrVendorPortalShowsItsReason) {
+    AuditorScreen s;
+    s.model.select("Kettle Echo");
+    s.settle();
+    s.fakes.workspace.revealFailure = "no file manager answered";
+    s.view->findChildren<QPushButton*>("revealInFinder").front()->click();
+    s.settle();
+    ASSERT_TRUE(s.find<QWidget>("statusBanner")->isVisible());
+    EXPECT_TRUE(s.model.statusBannerIsError());
+    EXPECT_EQ(s.model.statusBannerMessage(),
+              "Could not show Kettle Echo.component in the Finder: no file manager answered");
+    test::saveScreenshot(s.window, "auditor-reveal-failed");
+
+    s.fakes.workspace.openFailure = "no browser is set up";
+    s.find<QPushButton>("vendorPortal")->click();
+    s.settle();
+    EXPECT_EQ(s.model.statusBannerMessage(),
+              "Could not open https://kettle.example/downloads: no browser is set up");
+}
+
 TEST(AuditorScreen, VendorButtonsFollowTheVendorAndItsManager) {
     AuditorScreen s;
     s.model.select("Kettle Synth"); // a vendor whose manager is not installed

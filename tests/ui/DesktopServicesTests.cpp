@@ -1,5 +1,6 @@
 // The desktop's real services as the view models use them: the open panel that chooses files,
 // folders and bundles together, and alerts that answer with the button pressed.
+#include "app/ui/DesktopWorkspace.hpp"
 #include "app/ui/ItemChooserDialog.hpp"
 #include "app/ui/MessageBoxAlerts.hpp"
 
@@ -131,6 +132,14 @@ TEST_F(ItemChooser, BundlesAreFilePackagesPlainFoldersAndFilesAreNot) {
         ItemChooserDialog::isFilePackage(QString::fromStdString((folder / "Installers").string())));
     EXPECT_FALSE(ItemChooserDialog::isFilePackage(
         QString::fromStdString((folder / "Kettle Synth 1.2.pkg").string())));
+}
+
+// Qt's desktop services say why they failed only in a warning, which becomes the answer.
+TEST(DesktopWorkspace, AnAddressNothingOpensAnswersWithTheDesktopsReason) {
+    DesktopWorkspace workspace;
+    const std::optional<std::string> reason = workspace.openUrl(QUrl("bramlet-nowhere:thing"));
+    ASSERT_TRUE(reason);
+    EXPECT_FALSE(reason->empty());
 }
 
 TEST(MessageBoxAlerts, AnswersWithTheIndexOfThePressedButton) {

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -156,6 +157,66 @@ TEST_F(Shell, QuittingDuringABatchAlertsOncePerAttemptAndKeepsRunning) {
     QTest::keyClick(&window(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(endedLoops, 1);
     EXPECT_EQ(fakes.alerts.shown.size(), 3u);
+}
+
+// The quit guard's alert says an installation is running: once the run has ended it goes by
+// itself, and the program stays with the run's summary.
+TEST_F(Shell, TheQuitAlertClosesWhenTheRunEnds) {
+    MessageBoxAlerts boxes;
+    const AppServices fake = fakes.services();
+    const AppServices services{fake.mainThread, fake.workers,   fake.clock,    boxes,
+                               fake.panels,     fake.clipboard, fake.workspace};
+    app = std::make_unique<BramletApp>(
+        services, infoPlist, [this] { ++endedLoops; },
+        std::make_unique<BatchInstallerViewModel>(services, previews->builder(), coordinator),
+        std::make_unique<PluginAuditorViewModel>(services, auditorFakes.backends()));
+    app->start();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    BatchInstallerViewModel& batch = app->batchViewModel();
+    const vessik::InstallPlan plan = test::samplePlan("Kettle Echo");
+    previews->willAnswer(test::FakePreviewBuilder::returning(test::previewOf({plan})));
+    batch.addInputs({test::fileUrl("/in/A.pkg")}, true);
+    fakes.workers.runAll("scan");
+    fakes.mainThread.runAll();
+    vessik::RunnerEvent ended{.kind = vessik::RunnerEvent::Kind::batchCompleted};
+    ended.exitCode = 0;
+    ended.completedPlanIDs = std::vector{plan.id};
+    coordinator->events = {{.kind = vessik::RunnerEvent::Kind::planSucceeded,
+                            .planID = plan.id,
+                            .index = 1,
+                            .total = 1,
+                            .verifiedCount = 1},
+                           ended};
+    coordinator->status = 0;
+    batch.startInstall();
+    ASSERT_TRUE(batch.isInstalling());
+
+    bool alertShown = false;
+    bool closedByTest = false;
+    test::whenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        alertShown = box != nullptr;
+        if (!box) {
+            return;
+        }
+        test::saveScreenshot(window(), "quit_alert_during_run");
+        // Should the alert stay, the test closes it rather than wait for ever.
+        QTimer::singleShot(3000, box, [box, &closedByTest] {
+            closedByTest = true;
+            box->reject();
+        });
+        fakes.workers.runAll("install");
+        fakes.mainThread.runAll();
+    });
+    EXPECT_FALSE(window().close());
+    EXPECT_TRUE(alertShown);
+    EXPECT_FALSE(closedByTest) << "the alert stayed after the run had ended";
+    EXPECT_FALSE(batch.isInstalling());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(endedLoops, 0);
+    test::saveScreenshot(window(), "quit_alert_gone_after_run");
 }
 
 TEST_F(Shell, QuittingBeforeAnyWindowAppearedClosesNothing) {

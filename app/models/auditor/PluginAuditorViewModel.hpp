@@ -130,6 +130,7 @@ public:
     // the user's time zone.
     std::string proposedInventoryName(vessik::PluginAuditor::ExportFormat format) const;
 
+    // A failure of these two is shown in the banner as an error.
     void revealInFileManager(const std::string& path);
     // Opens the vendor's download page, only when it is an http or https address.
     void openVendorPortal(const vessik::VendorInfo& vendor);
@@ -152,7 +153,8 @@ private:
     void checkNextVisible(std::shared_ptr<std::vector<SignatureTarget>> targets, std::size_t next);
     void performUninstall(const PendingUninstall& pending);
     void finishUninstall(std::vector<std::string> messages, std::optional<std::string> failure);
-    void showExportFailure(const std::string& reason);
+    // Shows "<what>: <reason>" in the banner as an error.
+    void showFailure(const std::string& what, const std::string& reason);
 
     AppServices services_;
     std::unique_ptr<PrivilegedBatchCoordinator> ownedCoordinator_;

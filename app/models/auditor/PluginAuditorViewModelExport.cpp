@@ -35,27 +35,35 @@ void PluginAuditorViewModel::exportInventory(PluginAuditor::ExportFormat format)
     try {
         bytes = PluginAuditor::exportInventory(visiblePlugins(), format);
     } catch (const std::exception& error) {
-        showExportFailure(error.what());
+        showFailure("Could not export the inventory", error.what());
         return;
     }
     if (const std::optional<std::string> reason = writeFileAtomically(*destination, bytes)) {
-        showExportFailure(*reason);
+        showFailure("Could not export the inventory", *reason);
     }
 }
 
-// An inventory the user asked for and did not get is said so, never dropped silently.
-void PluginAuditorViewModel::showExportFailure(const std::string& reason) {
+// What the user asked for and did not get is said so, never dropped silently.
+void PluginAuditorViewModel::showFailure(const std::string& what, const std::string& reason) {
     statusBannerIsError.set(true);
-    statusBannerMessage.set("Could not export the inventory: " + reason);
+    statusBannerMessage.set(what + ": " + reason);
 }
 
 void PluginAuditorViewModel::revealInFileManager(const std::string& path) {
-    services_.workspace.revealInFileManager(path);
+    if (const std::optional<std::string> reason = services_.workspace.revealInFileManager(path)) {
+        showFailure("Could not show " + std::filesystem::path(path).filename().string() +
+                        " in the Finder",
+                    *reason);
+    }
 }
 
 void PluginAuditorViewModel::openVendorPortal(const vessik::VendorInfo& vendor) {
-    if (const std::optional<QUrl> page = vendorPortalUrl(vendor)) {
-        services_.workspace.openUrl(*page);
+    const std::optional<QUrl> page = vendorPortalUrl(vendor);
+    if (!page) {
+        return;
+    }
+    if (const std::optional<std::string> reason = services_.workspace.openUrl(*page)) {
+        showFailure("Could not open " + page->toDisplayString().toStdString(), *reason);
     }
 }
 

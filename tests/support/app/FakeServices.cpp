@@ -22,13 +22,14 @@ std::optional<std::filesystem::path> FakePanels::chooseToSave(const SavePanelReq
     return saveAnswer;
 }
 
-void FakeWorkspace::revealInFileManager(const std::filesystem::path& path) {
+std::optional<std::string> FakeWorkspace::revealInFileManager(const std::filesystem::path& path) {
     revealed.push_back(path);
+    return revealFailure;
 }
 
-bool FakeWorkspace::openUrl(const QUrl& url) {
+std::optional<std::string> FakeWorkspace::openUrl(const QUrl& url) {
     opened.push_back(url);
-    return true;
+    return openFailure;
 }
 
 bool FakeWorkspace::launchApplication(const std::filesystem::path& application) {

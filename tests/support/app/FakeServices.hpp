@@ -24,7 +24,9 @@ public:
 class FakeAlerts final : public AlertPresenter {
 public:
     int present(const Alert& alert) override;
+    void dismiss() override { ++dismissals; }
     std::vector<Alert> shown;
+    int dismissals = 0;
     // Answers in order; when none is left, the default (first) button.
     std::deque<int> answers;
 };
@@ -47,13 +49,16 @@ public:
 
 class FakeWorkspace final : public Workspace {
 public:
-    void revealInFileManager(const std::filesystem::path& path) override;
-    bool openUrl(const QUrl& url) override;
+    std::optional<std::string> revealInFileManager(const std::filesystem::path& path) override;
+    std::optional<std::string> openUrl(const QUrl& url) override;
     bool launchApplication(const std::filesystem::path& application) override;
     std::optional<std::string> moveToTrash(const std::filesystem::path& path) override;
 
     std::vector<std::filesystem::path> revealed;
     std::vector<QUrl> opened;
+    // The reason every reveal or opened address fails with; absent: they succeed.
+    std::optional<std::string> revealFailure;
+    std::optional<std::string> openFailure;
     std::vector<std::filesystem::path> launched;
     std::vector<std::filesystem::path> trashed; // moves that succeeded, in order
     // Paths whose move to the Trash fails, with the reason given.

@@ -26,6 +26,7 @@ using bramlet::PluginAuditorViewModel;
 
 // The desktop parts the uninstall never asks for.
 struct NoAlerts final : bramlet::AlertPresenter {
+    void dismiss() override {}
     int present(const bramlet::Alert&) override { return 0; }
 };
 struct NoPanels final : bramlet::FilePanels {
