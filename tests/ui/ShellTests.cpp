@@ -168,7 +168,8 @@ TEST_F(Shell, TheQuitAlertClosesWhenTheRunEnds) {
                                fake.panels,     fake.clipboard, fake.workspace};
     app = std::make_unique<BramletApp>(
         services, infoPlist, [this] { ++endedLoops; },
-        std::make_unique<BatchInstallerViewModel>(services, previews->builder(), coordinator),
+        std::make_unique<BatchInstallerViewModel>(services,
+                                                  BatchBackends{previews->builder(), coordinator}),
         std::make_unique<PluginAuditorViewModel>(services, auditorFakes.backends()));
     app->start();
     window().activateWindow();
