@@ -1,7 +1,8 @@
 // Timing for the benchmarks: wall clock on a steady clock, whole child processes measured by the
 // kernel's own accounting (wait4), and comparisons run in turn (ours, peer, ours, peer, ...) so
 // that a drift of the machine's speed touches both sides alike. Every ratio is ours / peer: below
-// 1 means ours is faster or smaller.
+// 1 means ours is faster or smaller. Each figure is the median of its rounds, printed beside the
+// machine's one-minute load, since a loaded machine slows the two sides unevenly.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,21 @@ extern char** environ;
 namespace bramlet::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// Rounds of each side behind every figure: fewer leave a median that one stray run can move.
+inline constexpr int rounds = 5;
+
+// The one-minute load average of the machine, or -1 where it cannot be read.
+inline double oneMinuteLoad() {
+    double load = -1;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) {
+            load = -1;
+        }
+        std::fclose(file);
+    }
+    return load;
+}
 
 inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -137,16 +153,17 @@ template <typename Ours, typename Peer> auto interleave(int rounds, Ours&& ours,
 }
 
 // "<what>: ours <median>, peer <median> <unit>, ours/peer <median of the round ratios>
-// (min-max), goal <goal>".
+// (min-max), goal <goal>, load <one-minute load>".
 inline void printRatio(const char* what, const Pairs& pairs, const char* unit, const char* goal) {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < pairs.ours.size() && i < pairs.peer.size(); ++i) {
         ratios.push_back(pairs.peer[i] > 0 ? pairs.ours[i] / pairs.peer[i] : 0);
     }
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("  %-44s ours %9.3f, peer %9.3f %-4s ours/peer %6.3f (%.3f-%.3f)  goal %s\n", what,
-                median(pairs.ours), median(pairs.peer), unit, median(ratios),
-                ratios.empty() ? 0 : *low, ratios.empty() ? 0 : *high, goal);
+    std::printf("  %-44s ours %9.3f, peer %9.3f %-4s ours/peer %6.3f (%.3f-%.3f)  goal %s  load "
+                "%.2f\n",
+                what, median(pairs.ours), median(pairs.peer), unit, median(ratios),
+                ratios.empty() ? 0 : *low, ratios.empty() ? 0 : *high, goal, oneMinuteLoad());
 }
 
 // The figure `pick` of each run of both sides.

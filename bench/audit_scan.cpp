@@ -29,8 +29,6 @@ using namespace bramlet::bench;
 
 namespace {
 
-constexpr int rounds = 3;
-
 const char* const folders[] = {"Library/Audio/Plug-Ins/Components", "Library/Audio/Plug-Ins/VST3",
                                "Library/Audio/Plug-Ins/VST",
                                "Library/Application Support/Avid/Audio/Plug-Ins",
@@ -191,10 +189,12 @@ int main(int argc, char** argv) {
         const Tree tree{base / "200k", base / "200k/Users/bench"};
         makeTree(tree.root, tree.home, 200000, false);
         std::printf("Plug-in scan of 200,000 bundles (Info.plist and executable only), whole "
-                    "processes, 1 round after a warm-up\n");
+                    "processes, %d rounds in turn (peer: /usr/bin/python3, os.scandir and "
+                    "plistlib, one thread)\n",
+                    rounds);
         agreed = agree(tree, 200000) && agreed;
         const auto runs = interleave(
-            1,
+            rounds,
             [&] {
                 return runProcess({selfPath(), "--scan", tree.root.string(), tree.home.string()});
             },

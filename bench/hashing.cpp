@@ -20,7 +20,6 @@ using namespace bramlet::bench;
 namespace {
 
 constexpr std::uint64_t fileSize = std::uint64_t{4} << 30;
-constexpr int rounds = 3;
 
 bool writeSample(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

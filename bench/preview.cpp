@@ -162,7 +162,7 @@ int main() {
         for (int i = 0; i < count; ++i) {
             writePackage(folder / ("Bench Plug " + std::to_string(i) + ".pkg"), packageSpec(i));
         }
-        const Row row = measure(mac, folder, "folder", count, count >= 300 ? 2 : 3);
+        const Row row = measure(mac, folder, "folder", count, rounds);
         print(row);
         identical = identical && row.identical;
     }
@@ -180,17 +180,19 @@ int main() {
                           .encoding = XarEncoding::stored}};
     const fs::path package = folder / "Large Plug.pkg";
     writePackage(package, spec);
-    const Row row = measure(mac, folder, "one large package", 1, 3);
+    const Row row = measure(mac, folder, "one large package", 1, rounds);
     print(row);
     identical = identical && row.identical;
     std::vector<double> hashSeconds;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
         vessik::Hashing::contentHash(package);
         hashSeconds.push_back(secondsSince(start));
     }
-    std::printf("  hash of the %.0f MiB package: %.2f GB/s (median of 4)  goal >= 1.0\n",
-                static_cast<double>(fs::file_size(package)) / (1 << 20),
-                static_cast<double>(fs::file_size(package)) / median(hashSeconds) / 1e9);
+    std::printf(
+        "  hash of the %.0f MiB package: %.2f GB/s (median of %d)  goal >= 1.0  load %.2f\n",
+        static_cast<double>(fs::file_size(package)) / (1 << 20),
+        static_cast<double>(fs::file_size(package)) / median(hashSeconds) / 1e9, rounds,
+        oneMinuteLoad());
     return identical ? 0 : 1;
 }

@@ -13,7 +13,6 @@ using namespace bramlet::bench;
 namespace {
 
 constexpr int runsPerRound = 100;
-constexpr int rounds = 5;
 
 } // namespace
 

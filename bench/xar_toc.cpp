@@ -23,7 +23,6 @@ using namespace bramlet::test;
 namespace fs = std::filesystem;
 
 constexpr std::size_t tocTarget = 8388608;
-constexpr int rounds = 9;
 
 // A product archive with 20 component packages and enough resource files to fill the TOC.
 XarSpec largeProduct() {
@@ -89,7 +88,8 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("package: %zu bytes, TOC %zu bytes compressed, %zu inflated; %zu documents read; "
-                "whole processes, %d rounds in turn (peer: bsdtar -tf)\n",
+                "whole processes, %d rounds in turn (ours: metadata and documents read, peer: "
+                "bsdtar -tf, list of names)\n",
                 image.bytes.size(), image.tocLength, image.tocXml.size(), documents, rounds);
     printRatio("wall", figures(runs, [](const ProcessRun& run) { return run.wallSeconds; }), "s",
                "-");

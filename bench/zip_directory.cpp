@@ -19,7 +19,6 @@ using namespace bramlet::bench;
 namespace {
 
 constexpr int entryCount = 1000000;
-constexpr int rounds = 5;
 
 } // namespace
 

@@ -1,19 +1,19 @@
-// The application's start to its first painted main window, against a bare QApplication that
-// shows an empty QMainWindow, in one run: each round starts this program afresh once as each
-// side, alternating, on Qt's offscreen platform, and times from the start of the process to the
-// child's word that its window has painted. The best round of each side is compared; prints
-// both and the ratio ours/peer (goal: at most 1.5).
+// The application's start to its first painted main window, against a separately built bare
+// program (peer/bare_window.cpp: a QApplication that shows an empty QMainWindow, linked only to
+// Qt's widgets), in one run: each round starts this program afresh as ours and the bare program
+// once, alternating, on Qt's offscreen platform, and times from the start of the process to the
+// child's word that its window has painted. The median of each side's rounds is compared; prints
+// both, the ratio ours/peer (goal: at most 1.5) and the one-minute load.
 //
 //   bench_app_startup              the benchmark
-//   bench_app_startup ours|peer    one start, as the benchmark runs it (reports on stdout)
+//   bench_app_startup ours         one start of ours, as the benchmark runs it (reports on stdout)
 #include "app/shell/BramletApp.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/ui/DesktopServices.hpp"
 #include "bench/Timing.hpp"
+#include "bench/app/FirstPaint.hpp"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -22,45 +22,21 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
 using bramlet::bench::Clock;
+using bramlet::bench::median;
 using bramlet::bench::secondsSince;
 constexpr int rounds = 15;
 
-// Reports once the window's first paint has been delivered, then ends the process at once: what
-// follows the first paint is not part of the start.
-class FirstPaint final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            QTimer::singleShot(0, [] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-                std::_Exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool seen_ = false;
-};
-
-// One start, as main.cpp makes it or as the bare peer.
-int startOnce(bool ours, int argc, char** argv) {
+// One start, as main.cpp makes it.
+int startOnce(int argc, char** argv) {
     QApplication application(argc, argv);
-    FirstPaint firstPaint;
-    if (!ours) {
-        QMainWindow window;
-        window.installEventFilter(&firstPaint);
-        window.show();
-        return QApplication::exec();
-    }
+    bramlet::bench::FirstPaint firstPaint;
     QApplication::setApplicationName("Bramlet");
     QApplication::setQuitOnLastWindowClosed(false);
     bramlet::DesktopServices desktop;
@@ -72,8 +48,9 @@ int startOnce(bool ours, int argc, char** argv) {
     return QApplication::exec();
 }
 
-// Starts this program as one side and waits for its report; seconds from spawn to the report.
-double timedStart(const char* self, const char* side) {
+// Starts `program` with the one argument `side` and waits for its report; seconds from spawn to
+// the report.
+double timedStart(const char* program, const char* side) {
     int out[2];
     if (::pipe(out) != 0) {
         std::exit(1);
@@ -84,11 +61,11 @@ double timedStart(const char* self, const char* side) {
     // Qt's notes about the offscreen platform are not part of the figures.
     ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = self, mode = side;
-    char* arguments[] = {program.data(), mode.data(), nullptr};
+    std::string path = program, mode = side;
+    char* arguments[] = {path.data(), mode.data(), nullptr};
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self, &actions, nullptr, arguments, environ) != 0) {
+    if (::posix_spawn(&pid, program, &actions, nullptr, arguments, environ) != 0) {
         std::exit(1);
     }
     ::posix_spawn_file_actions_destroy(&actions);
@@ -109,21 +86,25 @@ double timedStart(const char* self, const char* side) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "ours") == 0 || std::strcmp(argv[1], "peer") == 0)) {
-        return startOnce(std::strcmp(argv[1], "ours") == 0, argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "ours") == 0) {
+        return startOnce(argc, argv);
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Warm-up: the program and Qt's libraries in the page cache for both sides.
     const char* self = "/proc/self/exe";
-    timedStart(self, "peer");
+    const char* bare = BRAMLET_BARE_WINDOW;
+    timedStart(bare, "peer");
     timedStart(self, "ours");
-    double ours = 1e300, peer = 1e300;
+    std::vector<double> oursRuns, peerRuns;
     for (int i = 0; i < rounds; ++i) {
-        peer = std::min(peer, timedStart(self, "peer"));
-        ours = std::min(ours, timedStart(self, "ours"));
+        peerRuns.push_back(timedStart(bare, "peer"));
+        oursRuns.push_back(timedStart(self, "ours"));
     }
-    std::printf("start to first painted main window (best of %d, offscreen): Bramlet %.1f ms, "
-                "bare QApplication + empty QMainWindow %.1f ms, ratio %.3f (goal <= 1.5)\n",
-                rounds, ours * 1e3, peer * 1e3, ours / peer);
+    const double ours = median(oursRuns), peer = median(peerRuns);
+    std::printf("start to first painted main window (median of %d, offscreen): Bramlet %.1f ms, "
+                "separately built bare QApplication + empty QMainWindow %.1f ms, ratio %.3f (goal "
+                "<= 1.5)  load "
+                "%.2f\n",
+                rounds, ours * 1e3, peer * 1e3, ours / peer, bramlet::bench::oneMinuteLoad());
     return 0;
 }

@@ -1,7 +1,8 @@
 // The auditor's list on 5,000 plug-ins, on the main thread: one keystroke of search, one sort
 // change and one chip change, each from the view model's change to the repainted table, beside a
 // bare QSortFilterProxyModel over the same rows doing the same in one run, rounds interleaved.
-// Prints the best time of each and the ratio ours/peer; the goal is 16 ms or less for ours.
+// Prints the median time of each, the ratio ours/peer and the one-minute load; the goal is 16 ms
+// or less for ours.
 #include "app/auditor/AuditorTable.hpp"
 #include "app/auditor/PluginAuditorView.hpp"
 #include "app/models/auditor/AuditorTableColumns.hpp"
@@ -88,14 +89,16 @@ QStandardItemModel* peerRows(const std::vector<AuditedPlugin>& plugins, QObject*
 }
 
 struct Figures {
-    double ours = 1e300;
-    double peer = 1e300;
+    std::vector<double> ours;
+    std::vector<double> peer;
 };
 
 void report(const char* what, const Figures& figures) {
-    std::printf("%-34s ours %7.2f ms   peer %7.2f ms   ratio ours/peer %5.2f   %s\n", what,
-                figures.ours * 1e3, figures.peer * 1e3, figures.ours / figures.peer,
-                figures.ours <= 0.016 ? "(within 16 ms)" : "(over 16 ms)");
+    const double ours = bench::median(figures.ours);
+    const double peer = bench::median(figures.peer);
+    std::printf("%-34s ours %7.2f ms   peer %7.2f ms   ratio ours/peer %5.2f   %s  load %.2f\n",
+                what, ours * 1e3, peer * 1e3, ours / peer,
+                ours <= 0.016 ? "(within 16 ms)" : "(over 16 ms)", bench::oneMinuteLoad());
 }
 
 // Rounds interleaved: ours, then the peer, each round, each given the round's number.
@@ -104,10 +107,10 @@ Figures interleaved(const std::function<void(int)>& ours, const std::function<vo
     for (int round = 0; round < rounds; ++round) {
         auto start = bench::Clock::now();
         ours(round);
-        figures.ours = std::min(figures.ours, bench::secondsSince(start));
+        figures.ours.push_back(bench::secondsSince(start));
         start = bench::Clock::now();
         peer(round);
-        figures.peer = std::min(figures.peer, bench::secondsSince(start));
+        figures.peer.push_back(bench::secondsSince(start));
     }
     return figures;
 }
@@ -161,7 +164,7 @@ int main(int argc, char** argv) {
     };
 
     const std::array<const char*, 6> typed = {"e", "ec", "ech", "echo", "ech", "ec"};
-    std::printf("%d plug-ins, best of %d interleaved rounds, main thread\n", pluginCount, rounds);
+    std::printf("%d plug-ins, median of %d interleaved rounds, main thread\n", pluginCount, rounds);
     report(
         "one keystroke of search",
         interleaved(

@@ -36,7 +36,6 @@ using vessik::RunnerEvent;
 constexpr int planCount = 300;
 constexpr int logLineCount = 100000;
 constexpr int linesPerTurn = 100;
-constexpr int rounds = 3;
 
 double maximum(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
@@ -185,7 +184,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Figures events;
     Figures log;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < bench::rounds; ++round) {
         eventRound(events);
         logRound(log);
     }
@@ -193,10 +192,10 @@ int main(int argc, char** argv) {
         const double ours = median(figures.ours);
         const double peer = median(figures.peer);
         std::printf("%s\n  ours median %6.2f ms, 99th %6.2f ms, max %6.2f ms | peer median %6.2f "
-                    "ms, 99th %6.2f ms, max %6.2f ms | ratio of medians %5.2f%s\n",
+                    "ms, 99th %6.2f ms, max %6.2f ms | ratio of medians %5.2f%s  load %.2f\n",
                     what, ours, percentile99(figures.ours), maximum(figures.ours), peer,
                     percentile99(figures.peer), maximum(figures.peer), peer > 0 ? ours / peer : 0.0,
-                    goal);
+                    goal, bench::oneMinuteLoad());
     };
     print("one runner event + repaint, 300 plans", events, "  (goal: ours <= 16 ms)");
     print("100 log lines per turn to 100,000 + repaint", log, "  (goal: no turn above 16 ms)");

@@ -37,7 +37,6 @@ using vessik::RunnerEvent;
 constexpr int packageCount = 100;
 constexpr int linesPerPackage = 15;
 constexpr int eventCount = 10000;
-constexpr int rounds = 5;
 
 // The program's poster, adding up the time the main thread spends in the posted steps.
 class TimingPoster final : public MainThreadPoster {
@@ -261,7 +260,7 @@ int main(int argc, char** argv) {
     const Workload work = makeWorkload();
 
     std::vector<double> oursPreview, oursRun, peerPreview, peerRun, oursBusy, peerBusy;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < bench::rounds; ++round) {
         const Stalls ours = viewModelRound(work, services, mainThread);
         const Stalls peer = peerRound(work, mainThread);
         oursPreview.push_back(ours.preview);
@@ -275,8 +274,8 @@ int main(int argc, char** argv) {
                           const std::vector<double>& peer, const char* goal) {
         const double a = median(ours);
         const double b = median(peer);
-        std::printf("%-46s ours %7.2f ms  peer %7.2f ms  ratio %5.2f%s\n", what, a, b,
-                    b > 0 ? a / b : 0.0, goal);
+        std::printf("%-46s ours %7.2f ms  peer %7.2f ms  ratio %5.2f%s  load %.2f\n", what, a, b,
+                    b > 0 ? a / b : 0.0, goal, bench::oneMinuteLoad());
     };
     print("longest stall, 100-package preview streaming", oursPreview, peerPreview,
           "  (goal: ours <= 16 ms)");
