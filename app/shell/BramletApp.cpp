@@ -80,7 +80,10 @@ void BramletApp::requestQuit() {
     terminate();
 }
 
-bool BramletApp::mayEndSession() {
+bool BramletApp::mayEndSession(bool mayInteract) {
+    if (!mayInteract) {
+        return !delegate_.installationRunning();
+    }
     return terminating_ || delegate_.applicationShouldTerminate();
 }
 
@@ -91,11 +94,8 @@ void BramletApp::terminate() {
 }
 
 void BramletApp::commitData(QSessionManager& manager) {
-    // The alert needs the session manager's leave to interact; without it the end is refused
-    // all the same while a batch installs.
     const bool interacts = manager.allowsInteraction();
-    const bool mayEnd = interacts ? mayEndSession() : !delegate_.installationRunning();
-    if (!mayEnd) {
+    if (!mayEndSession(interacts)) {
         manager.cancel();
     }
     if (interacts) {

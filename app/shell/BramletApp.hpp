@@ -45,8 +45,9 @@ public:
     void openAboutWindow();
     // Asks the quit guard and ends the application when it agrees.
     void requestQuit();
-    // The session manager's question: false cancels the end of the session.
-    bool mayEndSession();
+    // The session manager's question: false cancels the end of the session. Without leave to
+    // interact no alert can be shown and the end is refused all the same while a batch installs.
+    bool mayEndSession(bool mayInteract = true);
 
     BramletAppDelegate& delegate() { return delegate_; }
     BatchInstallerViewModel& batchViewModel() { return *batchViewModel_; }

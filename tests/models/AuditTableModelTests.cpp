@@ -2,7 +2,11 @@
 
 #include "tests/models/AuditorFixture.hpp"
 
+#include <QAbstractItemModelTester>
+
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace bramlet {
 namespace {
@@ -72,6 +76,49 @@ TEST(AuditorTableModel, SameRowsRefreshTheirCellsWithoutAReset) {
     f.load({samplePlugin("Echo"), samplePlugin("Alpha")});
     model.reload();
     EXPECT_EQ(resets, 1);
+}
+
+// Qt's own checks of the model's contract run on every change while the list is searched,
+// re-sorted, rescanned and re-checked; each broken rule is one warning in their category.
+std::vector<std::string>* modelTestFailures = nullptr;
+void collectModelTestFailures(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (modelTestFailures && context.category && std::string(context.category) == "qt.modeltest" &&
+        type != QtDebugMsg) {
+        modelTestFailures->push_back(message.toStdString());
+    }
+}
+
+TEST(AuditorTableModel, KeepsQtsModelContractThroughEveryChange) {
+    std::vector<std::string> failures;
+    modelTestFailures = &failures;
+    const QtMessageHandler previous = qInstallMessageHandler(collectModelTestFailures);
+    {
+        AuditorFixture f;
+        AuditorTableModel model(f.model);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        f.load({samplePlugin("Echo"), samplePlugin("Alpha"), samplePlugin("Delta")});
+        model.reload();
+        f.model.setSearchText("a");
+        model.reload();
+        f.model.chooseSortOption(AuditSortOption::size);
+        f.model.toggleSortDirection();
+        model.reload();
+        f.model.verifySignature("Alpha");
+        f.fakes.workers.runAll("signatures");
+        f.fakes.mainThread.runAll();
+        model.reload();
+        f.model.setSearchText("");
+        f.load({samplePlugin("Beta")});
+        model.reload();
+        f.load({});
+        model.reload();
+        EXPECT_EQ(model.rowCount(), 0);
+    }
+    qInstallMessageHandler(previous);
+    modelTestFailures = nullptr;
+    EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Vessik/audit/PluginAuditor.hpp"
 
 #include "tests/models/AuditorFixture.hpp"
+#include "tests/support/ScopedTimeZone.hpp"
 
 #include <QTemporaryDir>
 
@@ -67,6 +68,28 @@ TEST(AuditorExport, ProposesADatedNameAndWritesTheVisibleListInTableOrder) {
         // Nothing but the file itself is left in the folder.
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                   QStringList{"inventory"});
+    }
+}
+
+// The date in the proposed name is the user's: a day ahead of UTC in Tokyo late in the UTC
+// day, a day behind in Los Angeles early in it.
+TEST(AuditorExport, TheProposedNameTakesTheLocalDate) {
+    struct Case {
+        const char* zone;
+        std::int64_t unixSeconds;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"Asia/Tokyo", 1709677800, "Bramlet-Inventory-2024-03-06.csv"},          // 22:30 UTC
+        {"America/Los_Angeles", 1709694000, "Bramlet-Inventory-2024-03-05.csv"}, // 03:00 UTC
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        test::ScopedTimeZone zone(c.zone);
+        AuditorFixture f;
+        f.fakes.clock.time =
+            std::chrono::system_clock::time_point(std::chrono::seconds(c.unixSeconds));
+        EXPECT_EQ(f.model.proposedInventoryName(ExportFormat::csv), c.name);
     }
 }
 

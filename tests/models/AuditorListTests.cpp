@@ -1,4 +1,5 @@
 #include "tests/models/AuditorFixture.hpp"
+#include "tests/support/StandinTesting.hpp"
 #include "tests/support/app/PublishedForTests.hpp"
 
 #include <gtest/gtest.h>
@@ -48,31 +49,37 @@ TEST(AuditorScan, OnlyTheFirstAppearanceScans) {
     EXPECT_EQ(f.fake.scans, 1);
 }
 
-TEST(AuditorScan, KeepsASelectionThatIsStillThereAndClearsOneThatIsGone) {
-    struct Case {
-        const char* selected;
-        Names rescanned;
-        std::optional<std::string> after;
-    };
-    const std::vector<Case> cases = {
-        {"Echo", {"Echo", "Reverb"}, "Echo"},
-        {"Echo", {"Reverb"}, std::nullopt},
-        {"Echo", {}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        AuditorFixture f;
-        f.load({samplePlugin("Echo"), samplePlugin("Reverb")});
-        f.model.select(c.selected);
-        std::vector<AuditedPlugin> again;
-        for (const std::string& name : c.rescanned) {
-            again.push_back(samplePlugin(name));
-            again.back().version = "2.0"; // details changed; the identity did not
-        }
-        f.load(again);
-        EXPECT_EQ(f.model.selectedPluginID(), c.after) << c.rescanned.size();
-        EXPECT_EQ(f.model.selectedPlugin() != nullptr, c.after.has_value());
-    }
+struct SelectionCase {
+    std::string label;
+    Names rescanned;
+    std::optional<std::string> after;
+};
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+class SelectionThroughARescan : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectionThroughARescan, StaysWhileItsPluginIsThere) {
+    const SelectionCase& c = GetParam();
+    AuditorFixture f;
+    f.load({samplePlugin("Echo"), samplePlugin("Reverb")});
+    f.model.select("Echo");
+    std::vector<AuditedPlugin> again;
+    for (const std::string& name : c.rescanned) {
+        again.push_back(samplePlugin(name));
+        again.back().version = "2.0"; // details changed; the identity did not
+    }
+    f.load(again);
+    EXPECT_EQ(f.model.selectedPluginID(), c.after);
+    EXPECT_EQ(f.model.selectedPlugin() != nullptr, c.after.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelectionThroughARescan,
+                         ::testing::Values(SelectionCase{"StillThere", {"Echo", "Reverb"}, "Echo"},
+                                           SelectionCase{"Gone", {"Reverb"}, std::nullopt},
+                                           SelectionCase{"NothingLeft", {}, std::nullopt}),
+                         test::CaseLabel());
 
 TEST(AuditorScan, ARescanReplacesSignatureResults) {
     AuditorFixture f;
@@ -117,46 +124,58 @@ std::vector<AuditedPlugin> mixedList() {
     return {echo, reverb, synth, bare, old};
 }
 
-TEST(AuditorList, FilterAndSearchCombine) {
-    struct Case {
-        AuditFilter filter;
-        std::string search;
-        Names shown; // in scan order
-    };
-    const std::vector<Case> cases = {
-        {AuditFilter::all(), "", {"Echo Delay", "Plate Reverb", "Synth One", "Bare", "Old Comp"}},
-        {AuditFilter::all(), "  ECHO \n", {"Echo Delay"}},
-        {AuditFilter::all(),
-         "   ",
-         {"Echo Delay", "Plate Reverb", "Synth One", "Bare", "Old Comp"}},
-        {AuditFilter::all(), "northwind", {"Plate Reverb", "Synth One"}}, // vendor, bundle ID
-        {AuditFilter::all(), "com.acme", {"Echo Delay"}},
-        {AuditFilter::all(), "1.4", {"Echo Delay", "Old Comp"}}, // versions
-        {AuditFilter::all(), "unknown", {"Bare"}},               // vendor only, no fields missing
-        {AuditFilter::all(), "delay echo", {}},                  // no word splitting
-        {AuditFilter::intelOnly(), "", {"Echo Delay", "Old Comp"}},
-        {AuditFilter::duplicates(), "", {"Plate Reverb", "Synth One", "Old Comp"}},
-        {AuditFilter::duplicates(), "1.4", {"Old Comp"}},
-        {AuditFilter::duplicates(), "2.0", {"Plate Reverb"}},
-        {AuditFilter::format(PlugInFormat::aax), "", {"Echo Delay"}},
-        {AuditFilter::format(PlugInFormat::vst3), "synth", {"Synth One"}},
-        {AuditFilter::format(PlugInFormat::clap), "", {}},
-    };
+struct FilterCase {
+    std::string label;
+    AuditFilter filter;
+    std::string search;
+    Names shown; // in scan order
+};
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class FilterAndSearch : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilterAndSearch, Combine) {
+    const FilterCase& c = GetParam();
     AuditorFixture f;
     f.load(mixedList());
     PublishedForTests::set(f.model.sortOrder, {}); // scan order, to read the filter alone
-    for (const Case& c : cases) {
-        f.model.setActiveFilter(c.filter);
-        f.model.setSearchText(c.search);
-        Names shown;
-        for (const AuditedPlugin& plugin : f.model.filteredPlugins()) {
-            shown.push_back(plugin.name);
-            EXPECT_TRUE(f.model.matches(plugin));
-        }
-        EXPECT_EQ(shown, c.shown) << c.filter.id() << " / '" << c.search << "'";
-        EXPECT_EQ(f.visibleNames(), c.shown);
+    f.model.setActiveFilter(c.filter);
+    f.model.setSearchText(c.search);
+    Names shown;
+    for (const AuditedPlugin& plugin : f.model.filteredPlugins()) {
+        shown.push_back(plugin.name);
+        EXPECT_TRUE(f.model.matches(plugin));
     }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(f.visibleNames(), c.shown);
 }
+
+const Names everyPlugin = {"Echo Delay", "Plate Reverb", "Synth One", "Bare", "Old Comp"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterAndSearch,
+    ::testing::Values(
+        FilterCase{"All", AuditFilter::all(), "", everyPlugin},
+        FilterCase{"SearchTrimmedAndCaseBlind", AuditFilter::all(), "  ECHO \n", {"Echo Delay"}},
+        FilterCase{"BlankSearch", AuditFilter::all(), "   ", everyPlugin},
+        FilterCase{
+            "VendorAndBundleID", AuditFilter::all(), "northwind", {"Plate Reverb", "Synth One"}},
+        FilterCase{"BundleID", AuditFilter::all(), "com.acme", {"Echo Delay"}},
+        FilterCase{"Versions", AuditFilter::all(), "1.4", {"Echo Delay", "Old Comp"}},
+        // Vendor only, no fields missing.
+        FilterCase{"UnknownVendor", AuditFilter::all(), "unknown", {"Bare"}},
+        FilterCase{"NoWordSplitting", AuditFilter::all(), "delay echo", {}},
+        FilterCase{"IntelOnly", AuditFilter::intelOnly(), "", {"Echo Delay", "Old Comp"}},
+        FilterCase{
+            "Duplicates", AuditFilter::duplicates(), "", {"Plate Reverb", "Synth One", "Old Comp"}},
+        FilterCase{"DuplicatesSearched", AuditFilter::duplicates(), "1.4", {"Old Comp"}},
+        FilterCase{"DuplicatesSearchedAgain", AuditFilter::duplicates(), "2.0", {"Plate Reverb"}},
+        FilterCase{"AAX", AuditFilter::format(PlugInFormat::aax), "", {"Echo Delay"}},
+        FilterCase{"VST3Searched", AuditFilter::format(PlugInFormat::vst3), "synth", {"Synth One"}},
+        FilterCase{"CLAPNone", AuditFilter::format(PlugInFormat::clap), "", {}}),
+    test::CaseLabel());
 
 TEST(AuditorList, ChipCountsCountTheWholeListWhateverTheSearchAndChip) {
     AuditorFixture f;
@@ -167,6 +186,17 @@ TEST(AuditorList, ChipCountsCountTheWholeListWhateverTheSearchAndChip) {
         EXPECT_EQ(f.model.intelOnlyCount(), 2);
         EXPECT_EQ(f.model.duplicateCount(), 3);
     }
+}
+
+TEST(AuditorList, ClearFiltersEmptiesTheSearchAndResetsTheChip) {
+    AuditorFixture f;
+    f.load(mixedList());
+    f.model.setActiveFilter(AuditFilter::intelOnly());
+    f.model.setSearchText("echo");
+    f.model.clearFilters();
+    EXPECT_EQ(f.model.searchText(), "");
+    EXPECT_EQ(f.model.activeFilter(), AuditFilter::all());
+    EXPECT_EQ(f.model.visibleRows().size(), f.model.plugins().size());
 }
 
 TEST(AuditorList, FiltersHaveStableIdsAndTheChipOrder) {

@@ -107,6 +107,28 @@ TEST(AuditorSignatures, VisibleChecksRunOneAfterAnotherInTableOrder) {
     EXPECT_EQ(f.model.plugins()[1].signatureStatus, SignatureStatus::unsignedOrInvalid);
 }
 
+TEST(AuditorSignatures, ASecondPassCountsFromZero) {
+    AuditorFixture f;
+    f.load({samplePlugin("A"), samplePlugin("B")});
+    f.model.verifyVisibleSignatures();
+    f.fakes.workers.runAll("signatures");
+    f.fakes.mainThread.runAll();
+    f.fakes.workers.runAll("signatures");
+    f.fakes.mainThread.runAll();
+    ASSERT_EQ(f.model.verifiedSignatureCount(), 2);
+    ASSERT_FALSE(f.model.isVerifyingSignatures());
+
+    f.fake.scanResults = {{samplePlugin("A"), samplePlugin("B")}}; // unchecked again
+    f.model.refresh();
+    f.finishScan();
+    f.model.verifyVisibleSignatures();
+    EXPECT_TRUE(f.model.isVerifyingSignatures());
+    EXPECT_EQ(f.model.verifiedSignatureCount(), 0);
+    f.fakes.workers.runNext("signatures");
+    f.fakes.mainThread.runAll();
+    EXPECT_EQ(f.model.verifiedSignatureCount(), 1);
+}
+
 TEST(AuditorSignatures, TheCounterRisesForAResultWhoseEntryVanishedAndOthersLandAfterARescan) {
     AuditorFixture f;
     const AuditedPlugin gone = samplePlugin("Gone");

@@ -1,4 +1,5 @@
 #include "tests/models/AuditorFixture.hpp"
+#include "tests/support/StandinTesting.hpp"
 #include "tests/support/app/PublishedForTests.hpp"
 
 #include <gtest/gtest.h>
@@ -85,49 +86,102 @@ TEST(AuditorSort, CurrentOptionFallsBackToNameForAnEmptyOrderAndUncoveredKeys) {
               AuditSortOption::vendor);
 }
 
-TEST(AuditorSort, OrdersTheVisibleList) {
-    struct Case {
-        std::vector<AuditSortComparator> order;
-        Names expected;
-    };
-    const std::vector<AuditedPlugin> list = {dated("synth 10", 300, 5),
-                                             dated("Synth 2", std::nullopt, 50),
-                                             dated("alpha", 100, 0), dated("Beta", 200, 50)};
-    const std::vector<Case> cases = {
+struct OrderCase {
+    std::string label;
+    std::vector<AuditSortComparator> order;
+    Names expected;
+};
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class OrdersTheVisibleList : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(OrdersTheVisibleList, ByTheComparatorsInTurn) {
+    AuditorFixture f;
+    f.load({dated("synth 10", 300, 5), dated("Synth 2", std::nullopt, 50), dated("alpha", 100, 0),
+            dated("Beta", 200, 50)});
+    PublishedForTests::set(f.model.sortOrder, GetParam().order);
+    EXPECT_EQ(f.visibleNames(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrdersTheVisibleList,
+    ::testing::Values(
         // Names in the file manager's order: case ignored, digit runs by value.
-        {{comparator(AuditSortOption::name, SortOrder::forward)},
-         {"alpha", "Beta", "Synth 2", "synth 10"}},
-        {{comparator(AuditSortOption::name, SortOrder::reverse)},
-         {"synth 10", "Synth 2", "Beta", "alpha"}},
+        OrderCase{"NameForward",
+                  {comparator(AuditSortOption::name, SortOrder::forward)},
+                  {"alpha", "Beta", "Synth 2", "synth 10"}},
+        OrderCase{"NameReverse",
+                  {comparator(AuditSortOption::name, SortOrder::reverse)},
+                  {"synth 10", "Synth 2", "Beta", "alpha"}},
         // The Plugin column sorts by code point: capitals first, "1" before "2".
-        {{columnComparator(AuditSortKey::name)}, {"Beta", "Synth 2", "alpha", "synth 10"}},
+        OrderCase{"PluginColumn",
+                  {columnComparator(AuditSortKey::name)},
+                  {"Beta", "Synth 2", "alpha", "synth 10"}},
         // Largest first; equal sizes keep the scan order.
-        {{comparator(AuditSortOption::size, SortOrder::reverse)},
-         {"Synth 2", "Beta", "synth 10", "alpha"}},
-        {{comparator(AuditSortOption::size, SortOrder::forward)},
-         {"alpha", "synth 10", "Synth 2", "Beta"}},
+        OrderCase{"SizeReverse",
+                  {comparator(AuditSortOption::size, SortOrder::reverse)},
+                  {"Synth 2", "Beta", "synth 10", "alpha"}},
+        OrderCase{"SizeForward",
+                  {comparator(AuditSortOption::size, SortOrder::forward)},
+                  {"alpha", "synth 10", "Synth 2", "Beta"}},
         // No date added sorts as the distant past: last when newest first, first otherwise.
-        {{comparator(AuditSortOption::dateAdded, SortOrder::reverse)},
-         {"synth 10", "Beta", "alpha", "Synth 2"}},
-        {{comparator(AuditSortOption::dateAdded, SortOrder::forward)},
-         {"Synth 2", "alpha", "Beta", "synth 10"}},
-        {{comparator(AuditSortOption::dateModified, SortOrder::reverse)},
-         {"synth 10", "Beta", "alpha", "Synth 2"}},
+        OrderCase{"DateAddedReverse",
+                  {comparator(AuditSortOption::dateAdded, SortOrder::reverse)},
+                  {"synth 10", "Beta", "alpha", "Synth 2"}},
+        OrderCase{"DateAddedForward",
+                  {comparator(AuditSortOption::dateAdded, SortOrder::forward)},
+                  {"Synth 2", "alpha", "Beta", "synth 10"}},
+        OrderCase{"DateModifiedReverse",
+                  {comparator(AuditSortOption::dateModified, SortOrder::reverse)},
+                  {"synth 10", "Beta", "alpha", "Synth 2"}},
         // Ties of the first comparator go to the next one.
-        {{comparator(AuditSortOption::size, SortOrder::reverse),
-          comparator(AuditSortOption::name, SortOrder::reverse)},
-         {"Synth 2", "Beta", "synth 10", "alpha"}},
-        {{comparator(AuditSortOption::size, SortOrder::reverse),
-          columnComparator(AuditSortKey::name)},
-         {"Beta", "Synth 2", "synth 10", "alpha"}},
+        OrderCase{"SizeThenName",
+                  {comparator(AuditSortOption::size, SortOrder::reverse),
+                   comparator(AuditSortOption::name, SortOrder::reverse)},
+                  {"Synth 2", "Beta", "synth 10", "alpha"}},
+        OrderCase{"SizeThenPluginColumn",
+                  {comparator(AuditSortOption::size, SortOrder::reverse),
+                   columnComparator(AuditSortKey::name)},
+                  {"Beta", "Synth 2", "synth 10", "alpha"}},
         // No comparators: the scan's order.
-        {{}, {"synth 10", "Synth 2", "alpha", "Beta"}},
-    };
+        OrderCase{"None", {}, {"synth 10", "Synth 2", "alpha", "Beta"}}),
+    test::CaseLabel());
+
+// Vendor and date modified read their own fields: here their orders differ from the names' and
+// the dates added. Over many rows of equal keys the scan's order holds.
+TEST(AuditorSort, VendorAndDateModifiedReadTheirOwnFieldsAndTiesKeepTheScanOrder) {
+    std::vector<AuditedPlugin> list = {dated("A", 100, 0), dated("B", 200, 0), dated("C", 300, 0)};
+    list[0].vendorName = "zeta";
+    list[1].vendorName = "Alpha";
+    list[2].vendorName = "mid";
+    list[0].dateModified = Date{900};
+    list[1].dateModified = Date{100};
+    list[2].dateModified = std::nullopt;
     AuditorFixture f;
     f.load(list);
-    for (const Case& c : cases) {
-        PublishedForTests::set(f.model.sortOrder, c.order);
-        EXPECT_EQ(f.visibleNames(), c.expected) << c.order.size();
+    f.model.chooseSortOption(AuditSortOption::vendor);
+    EXPECT_EQ(f.visibleNames(), (Names{"B", "C", "A"}));
+    f.model.chooseSortOption(AuditSortOption::dateModified);
+    EXPECT_EQ(f.visibleNames(), (Names{"A", "B", "C"}));
+    f.model.toggleSortDirection();
+    EXPECT_EQ(f.visibleNames(), (Names{"C", "B", "A"}));
+
+    std::vector<AuditedPlugin> many;
+    Names scanOrder;
+    for (int i = 0; i < 64; ++i) {
+        // Names that sort against the scan order, all of one size and vendor.
+        many.push_back(dated("P" + std::to_string(1000 - i), 100, 7));
+        scanOrder.push_back(many.back().name);
+    }
+    f.load(many);
+    for (AuditSortOption option : {AuditSortOption::size, AuditSortOption::vendor,
+                                   AuditSortOption::dateAdded, AuditSortOption::architecture}) {
+        f.model.chooseSortOption(option);
+        EXPECT_EQ(f.visibleNames(), scanOrder) << textValue(option);
+        f.model.toggleSortDirection();
+        EXPECT_EQ(f.visibleNames(), scanOrder) << textValue(option);
     }
 }
 

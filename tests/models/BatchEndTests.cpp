@@ -3,6 +3,7 @@
 
 #include "tests/models/BatchViewModelFixture.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ScopedTimeZone.hpp"
 #include "tests/support/StandinTesting.hpp"
 
 #include <cstdlib>
@@ -186,6 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt,
                    1,
                    true},
+        // A stop asked for after the last confirmation stops nothing: the exit still counts.
+        FinishCase{"StopAfterAllConfirmedWithAFailingEnd",
+                   confirmAll() + std::vector{completed(1, all, "Runner failed at the end.")}, 1,
+                   std::nullopt, true, "Runner failed at the end.", 3, false},
+        FinishCase{"StopAfterAllConfirmedWithStatusOne",
+                   confirmAll() + std::vector{completed(0, all)}, 1, std::nullopt, true,
+                   exitedEarly, 3, false},
+        FinishCase{"StopAfterAllConfirmedCleanly", confirmAll() + std::vector{completed(0, all)}, 0,
+                   std::nullopt, true, std::nullopt, 3, false},
         FinishCase{"PromptDismissed",
                    {of(Kind::log, std::nullopt, "Preparing installers\u2026")},
                    0,
@@ -283,6 +293,73 @@ TEST_F(BatchViewModelTest, TheEndListsFindingsThenTheAUNoteThenTheRestartsInRunO
     EXPECT_EQ(model->totalInstallCount(), 6);
 }
 
+// A confirmation without a plan still brings its findings; a restart flag that says no lists
+// nothing.
+TEST_F(BatchViewModelTest, FindingsWithoutAPlanAreKeptAndARestartFlagOfNoListsNothing) {
+    coordinator->events = {started(A, 1),
+                           succeeded(A, 1, {}, false),
+                           succeeded(std::nullopt, std::nullopt, {unconfirmedFinding("Shared")}),
+                           started(B, 2),
+                           succeeded(B, 1, {}, true),
+                           completed(0, std::vector{A, B})};
+    startRun({samplePlan("A"), samplePlan("B")});
+    finishRun();
+    ASSERT_TRUE(model->postInstallSummary());
+    const vessik::PostInstallSummary& summary = *model->postInstallSummary();
+    EXPECT_EQ(summary.errorMessage, std::nullopt);
+    EXPECT_EQ(summary.unconfirmedFindings, std::vector{unconfirmedFinding("Shared")});
+    EXPECT_EQ(summary.restartPackages, std::vector<std::string>{"B"});
+    EXPECT_EQ(runLog().back(), "Restart your Mac to finish \u2014 B");
+}
+
+// The note about copied AU bundles: only for a drag-copy of an AU that the runner confirmed.
+struct AUNoteCase {
+    std::string label;
+    bool dragCopy = true;
+    vessik::PlugInFormat format = vessik::PlugInFormat::au;
+    bool confirmed = true;
+    bool noted = true;
+};
+void PrintTo(const AUNoteCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class AUNote : public BatchViewModelTest, public ::testing::WithParamInterface<AUNoteCase> {};
+
+TEST_P(AUNote, FollowsOnlyAConfirmedDragCopyOfAnAU) {
+    const AUNoteCase& c = GetParam();
+    auto plan = samplePlan("A");
+    plan.isDragInstall = c.dragCopy;
+    plan.bundles.front().format = c.format;
+    coordinator->events = {started(A, 1)};
+    if (c.confirmed) {
+        coordinator->events.push_back(succeeded(A, 1));
+        coordinator->events.push_back(completed(0, std::vector{A}));
+    } else {
+        coordinator->events.push_back(of(Kind::planFailed, A, "A broke."));
+        coordinator->events.push_back(completed(1, std::vector<vessik::Uuid>{}));
+    }
+    startRun({plan});
+    finishRun();
+    ASSERT_TRUE(model->postInstallSummary());
+    EXPECT_EQ(model->postInstallSummary()->copiedAnyAU, c.noted);
+    const auto log = runLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Note: If a copied AU does not show up, rescan plugins in your DAW or "
+                         "restart your Mac."),
+              c.noted ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AUNote,
+                         ::testing::Values(AUNoteCase{"ConfirmedDragCopyOfAnAU"},
+                                           AUNoteCase{"InstalledByAPackage", false,
+                                                      vessik::PlugInFormat::au, true, false},
+                                           AUNoteCase{"DragCopyOfAVST3", true,
+                                                      vessik::PlugInFormat::vst3, true, false},
+                                           AUNoteCase{"DragCopyThatFailed", true,
+                                                      vessik::PlugInFormat::au, false, false}),
+                         CaseLabel());
+
 TEST_F(BatchViewModelTest, ACleanRunAddsNoClosingLines) {
     coordinator->events = {started(A, 1), succeeded(A, 2), completed(0, std::vector{A})};
     startRun({samplePlan("A")});
@@ -373,21 +450,7 @@ TEST(BatchRunEnd, AnythingThrownByTheCoordinatorEndsTheRun) {
 // The report, exported through the save panel.
 class ExportReport : public BatchViewModelTest {
 protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
-        ::setenv("TZ", "Europe/Berlin", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (savedZone) {
-            ::setenv("TZ", savedZone->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    std::optional<std::string> savedZone;
+    ScopedTimeZone zone{"Europe/Berlin"};
     MacRoot mac;
     fs::path reports = [this] {
         fs::create_directories(mac.home() / "Reports");

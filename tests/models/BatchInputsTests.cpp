@@ -218,6 +218,19 @@ TEST_F(BatchViewModelTest, AFailedScanShowsItsErrorAndDropsItsClosedSession) {
     EXPECT_EQ(paths(model->selectedInputURLs()), std::vector<std::string>{"/in/A.pkg"});
 }
 
+TEST_F(BatchViewModelTest, ARescanClearsTheOldScanError) {
+    previews->willAnswer(FakePreviewBuilder::failing("No package or Mac plugin in A.zip", {}));
+    model->addInputs({fileUrl("/in/A.pkg")}, false);
+    runScan();
+    ASSERT_EQ(model->scanError(), "No package or Mac plugin in A.zip");
+    model->rescan();
+    EXPECT_EQ(model->scanError(), std::nullopt);
+    previews->willAnswer(FakePreviewBuilder::returning(previewOf({samplePlan("A")})));
+    runScan();
+    EXPECT_EQ(model->scanError(), std::nullopt);
+    EXPECT_NE(model->preview(), nullptr);
+}
+
 TEST_F(BatchViewModelTest, AScanThatThrowsAnythingElseFailsWithAPlainSentence) {
     previews->willAnswer([](vessik::ArchiveSession&,
                             const FakePreviewBuilder::Log&) -> vessik::BatchPreview { throw 42; });
@@ -333,6 +346,33 @@ TEST_F(BatchViewModelTest, ClearingDuringAScanShowsTheEmptyStateAtOnceAndDropsTh
     for (const auto& call : previews->calls()) {
         EXPECT_FALSE(fs::exists(call.folder));
     }
+}
+
+// Clearing the queue leaves nothing of the last scan or run on the screen: after a run (its log,
+// plan states and summary) and after a failed scan (its error).
+TEST_F(BatchViewModelTest, ClearingTheQueueResetsTheLogThePlanStatesTheErrorAndTheSummary) {
+    const auto plan = samplePlan("A");
+    coordinator->events = {Events::started(plan.id, 1), Events::succeeded(plan.id, 1),
+                           Events::completed(0, std::vector{plan.id})};
+    scanTo(previewOf({plan}));
+    model->startInstall();
+    fakes.workers.runAll("install");
+    fakes.mainThread.runAll();
+    ASSERT_TRUE(model->postInstallSummary());
+    ASSERT_FALSE(model->liveLogLines().empty());
+    ASSERT_FALSE(model->planStates().empty());
+    model->clearInputs();
+    EXPECT_EQ(model->postInstallSummary(), std::nullopt);
+    EXPECT_TRUE(model->liveLogLines().empty());
+    EXPECT_TRUE(model->planStates().empty());
+
+    previews->willAnswer(FakePreviewBuilder::failing("No package or Mac plugin in A.zip", {"x"}));
+    model->addInputs({fileUrl("/in/A.pkg")}, false);
+    runScan();
+    ASSERT_EQ(model->scanError(), "No package or Mac plugin in A.zip");
+    model->clearInputs();
+    EXPECT_EQ(model->scanError(), std::nullopt);
+    EXPECT_TRUE(model->liveLogLines().empty());
 }
 
 // Whatever retires a session while inputs stay queued, the next scan may attach the same disk

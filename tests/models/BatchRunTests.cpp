@@ -112,6 +112,24 @@ TEST_F(BatchViewModelTest, StartInstallHandsTheInstallablePlansOverAndMarksTheRe
     EXPECT_EQ(runs[0].timeoutSeconds, 1800);
 }
 
+// A run ends with its stop request and its progress as they were; the next run starts afresh.
+TEST_F(BatchViewModelTest, ANewRunStartsWithTheStopRequestClearedAndTheIndexAtZero) {
+    coordinator->events = {started(P, 2), succeeded(P, 1), completed(1, std::vector{P})};
+    startRun({samplePlan("A")});
+    model->requestStop();
+    finishRun();
+    ASSERT_TRUE(model->stopRequested());
+    ASSERT_EQ(model->currentInstallIndex(), 2);
+
+    model->rescan();
+    previews->willAnswer(FakePreviewBuilder::returning(previewOf({samplePlan("A")})));
+    runScan();
+    model->startInstall();
+    ASSERT_TRUE(model->isInstalling());
+    EXPECT_FALSE(model->stopRequested());
+    EXPECT_EQ(model->currentInstallIndex(), 0);
+}
+
 TEST_F(BatchViewModelTest, StartInstallAnnouncesOnlyWhatChanges) {
     scanTo(previewOf({samplePlan("A")}));
     announced.clear();

@@ -8,6 +8,7 @@
 #include "app/shell/ContentView.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"
+#include "app/ui/Theme.hpp"
 
 #include "tests/support/app/AuditorFakes.hpp"
 #include "tests/support/app/FakeServices.hpp"
@@ -125,6 +126,26 @@ struct AuditorScreen {
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A click on the column header's section, as the user makes it.
+    void clickHeader(int section) {
+        QHeaderView* header = view->table().horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            {header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+             header->height() / 2});
+        settle();
+    }
+    int selectedRow() {
+        const QModelIndexList rows = view->table().selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().row() : -1;
+    }
+    std::map<QString, qlonglong> chipCounts() {
+        std::map<QString, qlonglong> counts;
+        for (QAbstractButton* chip : view->findChildren<QAbstractButton*>("filterChip")) {
+            counts[chip->property("filterId").toString()] = chip->property("count").toLongLong();
+        }
+        return counts;
+    }
     template <typename T> T* find(const char* name) { return view->findChild<T*>(name); }
     QWidget* centre() { return find<QStackedWidget>(nullptr)->currentWidget(); }
     QString shown(const char* label) { return find<QLabel>(label)->text(); }
@@ -145,18 +166,14 @@ TEST(AuditorScreen, TheListWithItsHeaderChipsAndTable) {
     EXPECT_EQ(rows.pluginIDAt(0), "Drum Rack 2");
     EXPECT_EQ(rows.pluginIDAt(1), "Drum Rack 10");
     // Chip counts; "All" and chips without plug-ins show no number.
-    std::map<QString, qlonglong> counts;
-    for (QAbstractButton* chip : s.view->findChildren<QAbstractButton*>("filterChip")) {
-        counts[chip->property("filterId").toString()] = chip->property("count").toLongLong();
-    }
-    EXPECT_EQ(counts, (std::map<QString, qlonglong>{{"all", -1},
-                                                    {"intel", 2},
-                                                    {"duplicates", 1},
-                                                    {"AU", 3},
-                                                    {"VST3", 3},
-                                                    {"VST2", 1},
-                                                    {"AAX", 1},
-                                                    {"CLAP", 1}}));
+    EXPECT_EQ(s.chipCounts(), (std::map<QString, qlonglong>{{"all", -1},
+                                                            {"intel", 2},
+                                                            {"duplicates", 1},
+                                                            {"AU", 3},
+                                                            {"VST3", 3},
+                                                            {"VST2", 1},
+                                                            {"AAX", 1},
+                                                            {"CLAP", 1}}));
     test::saveScreenshot(s.window, "auditor-list");
 
     // Leaving the screen and coming back does not scan again.
@@ -169,21 +186,19 @@ TEST(AuditorScreen, HeaderClicksAndTheSortMenuStayInStep) {
     AuditorScreen s;
     QHeaderView* header = s.view->table().horizontalHeader();
     // "Size": the largest last when clicked (plain, forward); the menu follows.
-    emit header->sectionClicked(7);
-    s.settle();
+    s.clickHeader(7);
     EXPECT_EQ(s.find<QToolButton>("sortMenu")->text(), "Sort: Size");
     EXPECT_EQ(header->sortIndicatorSection(), 7);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(s.view->table().rows().pluginIDAt(4), "Drum Rack 10");
     // The direction button reverses the menu's option: the largest first.
-    s.find<QToolButton>("sortDirection")->click();
+    QTest::mouseClick(s.find<QToolButton>("sortDirection"), Qt::LeftButton);
     s.settle();
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_EQ(s.view->table().rows().pluginIDAt(0), "Drum Rack 10");
     EXPECT_EQ(s.find<QToolButton>("sortDirection")->toolTip(), "Descending — click to reverse");
     // The Version column has no menu option: the menu reads Name.
-    emit header->sectionClicked(2);
-    s.settle();
+    s.clickHeader(2);
     EXPECT_EQ(s.find<QToolButton>("sortMenu")->text(), "Sort: Name");
     EXPECT_EQ(header->sortIndicatorSection(), 2);
     // A column stops at its limits when dragged.
@@ -193,10 +208,65 @@ TEST(AuditorScreen, HeaderClicksAndTheSortMenuStayInStep) {
     EXPECT_EQ(header->sectionSize(7), 65);
     // "Formats" does not sort.
     const auto before = s.model.sortOrder();
-    emit header->sectionClicked(3);
-    s.settle();
+    s.clickHeader(3);
     EXPECT_EQ(s.model.sortOrder(), before);
     EXPECT_EQ(header->sortIndicatorSection(), 2);
+}
+
+// The table keeps showing the selected plug-in wherever a rescan or a new order puts it.
+TEST(AuditorScreen, TheSelectionStaysOnItsPluginThroughARescanAndAResort) {
+    AuditorScreen s;
+    s.model.select("Kettle Echo");
+    s.settle();
+    const AuditorTableModel& rows = s.view->table().rows();
+    ASSERT_EQ(s.selectedRow(), rows.rowOf("Kettle Echo"));
+
+    std::vector<AuditedPlugin> rescanned = sampleList();
+    std::rotate(rescanned.begin(), rescanned.begin() + 2, rescanned.end());
+    s.fake.scanResults = {rescanned};
+    s.model.refresh();
+    s.fakes.workers.runNext("scan");
+    s.fakes.mainThread.runAll();
+    s.settle();
+    EXPECT_EQ(s.model.selectedPluginID(), "Kettle Echo");
+    EXPECT_EQ(s.selectedRow(), rows.rowOf("Kettle Echo"));
+
+    const int before = rows.rowOf("Kettle Echo");
+    s.clickHeader(1); // by vendor: the echo moves to the top
+    ASSERT_NE(rows.rowOf("Kettle Echo"), before);
+    EXPECT_EQ(s.selectedRow(), rows.rowOf("Kettle Echo"));
+    EXPECT_EQ(s.model.selectedPluginID(), "Kettle Echo");
+}
+
+// A click selects its chip alone, drawn in the accent; the counts stay over every plug-in
+// whatever the search.
+TEST(AuditorScreen, AClickedChipAloneIsSelectedAndTheCountsIgnoreTheSearch) {
+    AuditorScreen s;
+    const auto counts = s.chipCounts();
+    QAbstractButton* intel = nullptr;
+    for (QAbstractButton* chip : s.view->findChildren<QAbstractButton*>("filterChip")) {
+        if (chip->property("filterId") == "intel") {
+            intel = chip;
+        }
+    }
+    ASSERT_NE(intel, nullptr);
+    QTest::mouseClick(intel, Qt::LeftButton);
+    s.settle();
+    EXPECT_EQ(s.model.activeFilter(), AuditFilter::intelOnly());
+    const QColor accent = Theme::color(Tint::accent);
+    for (QAbstractButton* chip : s.view->findChildren<QAbstractButton*>("filterChip")) {
+        const bool clicked = chip == intel;
+        const QString id = chip->property("filterId").toString();
+        EXPECT_EQ(chip->property("selected").toBool(), clicked) << id.toStdString();
+        // The capsule's fill, above the title.
+        const QColor fill = chip->grab().toImage().pixelColor(chip->width() / 2, 2);
+        EXPECT_EQ(fill == accent, clicked) << id.toStdString() << " " << fill.name().toStdString();
+    }
+
+    QTest::keyClicks(s.find<QLineEdit>("searchText"), "kettle");
+    s.settle();
+    ASSERT_EQ(s.shown("shownCount"), "0 of 5 plugins");
+    EXPECT_EQ(s.chipCounts(), counts);
 }
 
 TEST(AuditorScreen, ASearchWithNoMatchShowsTheEmptyStateUntilFiltersAreCleared) {
@@ -215,7 +285,7 @@ TEST(AuditorScreen, ASearchWithNoMatchShowsTheEmptyStateUntilFiltersAreCleared) 
     EXPECT_TRUE(s.find<QToolButton>("rescan")->isEnabled());
     test::saveScreenshot(s.window, "auditor-no-match");
 
-    s.find<QPushButton>("clearFilters")->click();
+    QTest::mouseClick(s.find<QPushButton>("clearFilters"), Qt::LeftButton);
     s.settle();
     EXPECT_EQ(search->text(), "");
     EXPECT_EQ(s.model.activeFilter(), AuditFilter::all());
@@ -295,6 +365,7 @@ TEST(AuditorScreen, TheDetailPanelShowsTheDuplicateWarningTheSignatureAndTheCopi
     s.model.select("Kettle Synth");
     s.settle();
     EXPECT_EQ(s.find<QWidget>("signatureBadge"), nullptr);
+    EXPECT_EQ(s.find<QWidget>("duplicateWarning"), nullptr); // no warning, no line
     s.fake.signatures["/Library/Audio/Plug-Ins/Components/Kettle Synth.component"] = {
         vessik::SignatureStatus::signedNotarized, "Developer ID Application: Kettle Audio"};
     s.find<QPushButton>("checkSignature")->click();

@@ -220,6 +220,22 @@ TEST_F(Shell, TheQuitAlertClosesWhenTheRunEnds) {
     test::saveScreenshot(window(), "quit_alert_gone_after_run");
 }
 
+// The end of the desktop session: refused during a batch, with the alert when the session
+// manager lets the application ask and silently when it does not.
+TEST_F(Shell, TheSessionEndIsRefusedDuringABatchWithOrWithoutAnAlert) {
+    app->start();
+    EXPECT_TRUE(app->mayEndSession(false));
+    PublishedForTests::set(app->batchViewModel().isInstalling, true);
+    EXPECT_FALSE(app->mayEndSession(false));
+    EXPECT_TRUE(fakes.alerts.shown.empty());
+    EXPECT_FALSE(app->mayEndSession(true));
+    EXPECT_EQ(fakes.alerts.shown.size(), 1u);
+    EXPECT_EQ(endedLoops, 0);
+    PublishedForTests::set(app->batchViewModel().isInstalling, false);
+    EXPECT_TRUE(app->mayEndSession(false));
+    EXPECT_TRUE(app->mayEndSession(true));
+}
+
 TEST_F(Shell, QuittingBeforeAnyWindowAppearedClosesNothing) {
     EXPECT_FALSE(app->delegate().onTerminate);
     EXPECT_FALSE(app->delegate().isInstalling);
@@ -244,16 +260,31 @@ TEST_F(Shell, TheWindowAppearingConnectsTheHooks) {
 // The quit guard's alert as the desktop shows it.
 TEST(QuitGuard, Screenshot) {
     MessageBoxAlerts alerts;
-    test::whenModalShows([](QWidget* modal) {
-        ASSERT_NE(modal, nullptr);
+    // The box is closed before anything is checked: a failed check inside the modal loop would
+    // leave it open until the time-out.
+    bool wasMessageBox = false;
+    std::vector<QString> buttons;
+    test::whenModalShows([&](QWidget* modal) {
+        if (modal == nullptr) {
+            return;
+        }
         test::saveScreenshot(*modal, "quit_guard_alert");
         auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        ASSERT_EQ(box->buttons().size(), 1);
-        EXPECT_EQ(box->buttons().front()->text(), "Keep Installing");
-        box->buttons().front()->click();
+        wasMessageBox = box != nullptr;
+        if (box != nullptr) {
+            for (QAbstractButton* button : box->buttons()) {
+                buttons.push_back(button->text());
+            }
+        }
+        if (box != nullptr && !box->buttons().empty()) {
+            box->buttons().front()->click();
+        } else {
+            modal->close();
+        }
     });
     EXPECT_EQ(alerts.present(BramletAppDelegate::installationRunningAlert()), 0);
+    EXPECT_TRUE(wasMessageBox);
+    EXPECT_EQ(buttons, std::vector<QString>{"Keep Installing"});
 }
 
 // --- The hooks -----------------------------------------------------------------------------------
