@@ -62,7 +62,7 @@ struct Scan {
 };
 
 Scan preview(const MacRoot& mac, const fs::path& folder, unsigned workers) {
-    fs::remove(mac.standinState() / "calls.log");
+    mac.clearCallLog();
     vessik::ArchiveSession session;
     const auto start = Clock::now();
     const vessik::BatchPreview result =

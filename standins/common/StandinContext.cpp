@@ -2,12 +2,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,39 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Appends one JSON line with the argv to the call log under an exclusive lock and returns how
-// many calls of this tool the log held before, plus one.
-int appendCallLog(const fs::path& stateDir, const std::string& tool,
-                  const std::vector<std::string>& args) {
-    std::error_code ec;
-    fs::create_directories(stateDir, ec);
-    const fs::path log = stateDir / "calls.log";
-    int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return 1;
-    }
-    ::flock(fd, LOCK_EX);
-    int count = 0;
-    {
-        std::ifstream in(log);
-        std::string line;
-        while (std::getline(in, line)) {
-            auto parsed = nlohmann::json::parse(line, nullptr, false);
-            if (parsed.is_array() && !parsed.empty() && parsed[0] == tool) {
-                ++count;
-            }
-        }
-    }
+std::string callLine(const std::string& tool, const std::vector<std::string>& args) {
     nlohmann::json entry = nlohmann::json::array({tool});
     for (const auto& a : args) {
         entry.push_back(a);
     }
-    std::string text = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    ssize_t ignored = ::write(fd, text.data(), text.size());
-    (void)ignored;
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return count + 1;
+    return entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+// A set-uid start takes no orders from a file: whoever started it is not who it runs as.
+bool runsAsItsRealUser() {
+    return ::geteuid() == ::getuid() && ::getegid() == ::getgid();
 }
 
 } // namespace
@@ -66,13 +41,17 @@ Context::Context(int argc, char** argv, std::string_view toolMacPath) {
     for (int i = 1; i < argc; ++i) {
         args_.emplace_back(argv[i]);
     }
-    if (auto text = readFile(stateDir() / (tool_ + ".faults.json"))) {
-        auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_object()) {
-            faults_ = parsed;
+    state_ = StateFolder(root_);
+    if (runsAsItsRealUser()) {
+        if (auto text = state_.read(tool_ + ".faults.json")) {
+            auto parsed = nlohmann::json::parse(*text, nullptr, false);
+            if (parsed.is_object()) {
+                faults_ = parsed;
+            }
         }
     }
-    callNumber_ = appendCallLog(stateDir(), tool_, args_);
+    state_.append("calls.log", callLine(tool_, args_));
+    callNumber_ = state_.append(tool_ + ".calls", "+").value_or(0);
 }
 
 fs::path Context::macPath(std::string_view absolutePath) const {
@@ -91,7 +70,7 @@ void Context::applyCommonFaults() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
     if (faults_.contains("exitCode")) {
-        const int nth = faults_.value("failCall", 0);
+        const long nth = faults_.value("failCall", 0L);
         if (nth == 0 || nth == callNumber_) {
             std::cout << faults_.value("stdout", std::string());
             std::cerr << faults_.value("stderr", std::string());

@@ -1,11 +1,15 @@
 // What every stand-in tool shares: where its Mac root is, its call log and its fault settings.
 //
 // A stand-in is started with only PATH and LC_ALL in its environment, so it learns its Mac root
-// from its own invocation path: argv[0] is "<root><macOS path of the tool>". State, the call log
-// and fault settings live in "<root>/.standin/".
+// from its own invocation path: argv[0] is "<root><macOS path of the tool>". Its state, the call
+// log and fault settings live in its effective user's state folder (StateFolder.hpp).
 //
-// Fault settings are a JSON object in "<root>/.standin/<tool>.faults.json". Keys every tool
-// honours (applyCommonFaults):
+// Each call appends its argv to "calls.log" (one JSON array per line, the tool's name first) and
+// one byte to "<tool>.calls", whose length is then its number among the tool's calls: a call
+// costs the same whatever the log already holds.
+//
+// Fault settings are a JSON object in "<tool>.faults.json", obeyed only when the tool runs as
+// its real user (a set-uid start obeys none). Keys every tool honours (applyCommonFaults):
 //   "delayMs": integer       sleep before doing anything
 //   "ignoreSigterm": bool    ignore SIGTERM for the whole run
 //   "exitCode": integer      exit with this code without doing the work
@@ -14,6 +18,8 @@
 //   "failCall": integer      only the Nth call (1-based, counted per tool) takes the exit above
 // Tools add keys of their own, documented beside their main().
 #pragma once
+
+#include "common/StateFolder.hpp"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -31,24 +37,25 @@ public:
     Context(int argc, char** argv, std::string_view toolMacPath);
 
     const std::filesystem::path& macRoot() const { return root_; }
-    std::filesystem::path stateDir() const { return root_ / ".standin"; }
+    const StateFolder& state() const { return state_; }
     // A macOS absolute path inside this Mac root.
     std::filesystem::path macPath(std::string_view absolutePath) const;
     const std::vector<std::string>& args() const { return args_; } // without argv[0]
     const std::string& toolName() const { return tool_; }
     const nlohmann::json& faults() const { return faults_; }
-    // 1-based number of this call among this tool's calls (from the call log).
-    int callNumber() const { return callNumber_; }
+    // 1-based number of this call among this tool's calls; 0 when it cannot be counted.
+    long callNumber() const { return callNumber_; }
 
     // Applies delay, SIGTERM and exit-code faults; returns only when the tool should do its work.
     void applyCommonFaults() const;
 
 private:
     std::filesystem::path root_;
+    StateFolder state_;
     std::string tool_;
     std::vector<std::string> args_;
     nlohmann::json faults_ = nlohmann::json::object();
-    int callNumber_ = 0;
+    long callNumber_ = 0;
 };
 
 // Writes "<tool>: <message>" to stderr and exits with the status.

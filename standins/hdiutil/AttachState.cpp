@@ -1,9 +1,5 @@
 #include "AttachState.hpp"
 
-#include "common/StandinContext.hpp"
-
-#include <fcntl.h>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <unistd.h>
@@ -19,16 +15,13 @@ std::string sliceDevicePath(int number, size_t slice) {
     return devicePath(number) + "s" + std::to_string(slice);
 }
 
-AttachState::AttachState(const fs::path& stateDir) {
-    const fs::path dir = stateDir / "hdiutil";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    file_ = dir / "attached.json";
-    lockFd_ = ::open((dir / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lockFd_ >= 0) {
-        ::flock(lockFd_, LOCK_EX);
+AttachState::AttachState(const standin::StateFolder& state)
+    : file_(state.openForUpdate("hdiutil.attached.json")) {
+    if (!file_ || ::flock(file_.get(), LOCK_EX) != 0) {
+        file_.reset();
+        return;
     }
-    auto text = standin::readFile(file_);
+    auto text = standin::readAll(file_.get());
     if (!text) {
         return;
     }
@@ -45,13 +38,6 @@ AttachState::AttachState(const fs::path& stateDir) {
                 {volume.value("name", std::string()), volume.value("mountPoint", std::string())});
         }
         disks_.push_back(std::move(disk));
-    }
-}
-
-AttachState::~AttachState() {
-    if (lockFd_ >= 0) {
-        ::flock(lockFd_, LOCK_UN);
-        ::close(lockFd_);
     }
 }
 
@@ -104,13 +90,12 @@ void AttachState::save() const {
         }
         json.push_back({{"number", disk.number}, {"image", disk.image}, {"volumes", volumes}});
     }
-    const fs::path temporary = file_.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << json.dump(2) << "\n";
+    const std::string text = json.dump(2) + "\n";
+    // Rewritten in place under the lock, which every reader takes first.
+    if (file_ && ::ftruncate(file_.get(), 0) == 0) {
+        const ssize_t ignored = ::pwrite(file_.get(), text.data(), text.size(), 0);
+        (void)ignored;
     }
-    std::error_code ec;
-    fs::rename(temporary, file_, ec);
 }
 
 } // namespace hdiutil

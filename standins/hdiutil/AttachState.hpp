@@ -1,6 +1,9 @@
-// Which images are attached in this Mac root: "<root>/.standin/hdiutil/attached.json", read and
-// written under an exclusive lock so that concurrent calls allocate distinct disk numbers.
+// Which images the user has attached in this Mac root: "hdiutil.attached.json" in the state
+// folder (StateFolder.hpp), read and rewritten under an exclusive lock on the file so that
+// concurrent calls allocate distinct disk numbers.
 #pragma once
+
+#include "common/StateFolder.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -26,10 +29,10 @@ std::string sliceDevicePath(int number, size_t slice); // "/dev/disk4s1", slice 
 class AttachState {
 public:
     // Takes the lock (blocking) and reads the state.
-    explicit AttachState(const std::filesystem::path& stateDir);
-    ~AttachState();
-    AttachState(const AttachState&) = delete;
-    AttachState& operator=(const AttachState&) = delete;
+    explicit AttachState(const standin::StateFolder& state);
+
+    // False when the state cannot be kept: nothing can be attached then.
+    bool usable() const { return static_cast<bool>(file_); }
 
     std::vector<AttachedDisk>& disks() { return disks_; }
     const AttachedDisk* findByImage(const std::string& image) const;
@@ -41,8 +44,7 @@ public:
     void save() const;
 
 private:
-    std::filesystem::path file_;
-    int lockFd_ = -1;
+    standin::Fd file_;
     std::vector<AttachedDisk> disks_;
 };
 

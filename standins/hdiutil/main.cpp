@@ -68,7 +68,11 @@ int attach(const standin::Context& context) {
     if (ec) {
         standin::fail(context, failureStatus, "attach failed - No such file or directory");
     }
-    AttachState state(context.stateDir());
+    AttachState state(context.state());
+    if (!state.usable()) {
+        // As when the real tool cannot reach the helper that keeps its disks.
+        standin::fail(context, failureStatus, "attach failed - Device not configured");
+    }
     const AttachedDisk* disk = state.findByImage(image.string());
     if (!disk) {
         const ImageLayout layout = readLayout(image);
@@ -142,7 +146,7 @@ int detach(const standin::Context& context) {
     const bool quiet = args.size() == 3;
     context.applyCommonFaults();
 
-    AttachState state(context.stateDir());
+    AttachState state(context.state());
     auto index = state.findByName(args[1]);
     if (!index) {
         standin::fail(context, failureStatus, "detach failed - No such file or directory");

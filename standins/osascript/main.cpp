@@ -2,8 +2,8 @@
 // prompt in front of "do shell script ... with administrator privileges" (see AdminScript.hpp
 // for the one accepted invocation).
 //
-// The prompt text is appended to "<root>/.standin/osascript.prompts.log", one JSON string per
-// line, whenever the prompt is shown. The answer is a setting if there is one:
+// The prompt text is appended to "osascript.prompts.log" in the state folder (StateFolder.hpp),
+// one JSON string per line, whenever the prompt is shown. The answer is a setting if there is one:
 //   approve  the command runs as root; exit 0 and its output (trailing line feed removed, line
 //            feeds as returns, as the real tool gives them), or exit 1 and "<range>: execution
 //            error: <its error output or "The command exited with a non-zero status."> (<its
@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -42,18 +41,10 @@ using namespace standin::osascript;
 constexpr std::string_view toolMacPath = "/usr/bin/osascript";
 
 void logPrompt(const standin::Context& context, const std::string& prompt) {
-    const auto log = context.stateDir() / "osascript.prompts.log";
-    const int fd =
-        ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return;
-    }
-    const std::string line =
+    context.state().append(
+        "osascript.prompts.log",
         nlohmann::json(prompt).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-        "\n";
-    const ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
-    ::close(fd);
+            "\n");
 }
 
 [[noreturn]] void failWith(const std::string& message) {

@@ -81,7 +81,7 @@ TEST(ArchiveExpansionEndToEnd, FindsThePackageAndBundleInsideAnImageInsideAZip) 
     EXPECT_FALSE(fs::exists(extracted));
     EXPECT_TRUE(fs::is_empty(mac.tmp()));
     EXPECT_TRUE(fs::is_empty(mac.path("/Volumes")));
-    EXPECT_EQ(bramlet::test::readFile(mac.standinState() / "hdiutil/attached.json"), "[]\n");
+    EXPECT_EQ(bramlet::test::readFile(mac.standinState() / "hdiutil.attached.json"), "[]\n");
     EXPECT_EQ(mac.callCount("hdiutil"), 2);
     EXPECT_NE(mac.callLog().find(R"(["hdiutil","detach","/dev/disk4","-quiet"])"),
               std::string::npos);

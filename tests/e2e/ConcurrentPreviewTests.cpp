@@ -71,7 +71,7 @@ std::vector<std::string> toolRuns(const MacRoot& mac) {
         runs.push_back(line);
     }
     std::sort(runs.begin(), runs.end());
-    fs::remove(mac.standinState() / "calls.log");
+    mac.clearCallLog();
     return runs;
 }
 
@@ -89,7 +89,7 @@ Outcome scan(const MacRoot& mac, const std::vector<fs::path>& inputs, unsigned w
     EXPECT_EQ(delivered, preview.logLines) << "every line reaches the callback once, in order";
     Outcome outcome{canonical(preview), toolRuns(mac)};
     session.close(); // images detach, so the next scan attaches them under the same names
-    fs::remove(mac.standinState() / "calls.log");
+    mac.clearCallLog();
     return outcome;
 }
 

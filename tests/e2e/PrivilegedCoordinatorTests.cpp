@@ -179,7 +179,10 @@ class PrivilegedCoordinatorAnswers : public PrivilegedCoordinator,
 TEST_P(PrivilegedCoordinatorAnswers, FailTheRunWithNothingInstalledAndNoRunFolder) {
     const AnswerCase& c = GetParam();
     if (!c.faults.empty()) {
-        mac.setFaults("osascript", c.faults);
+        // A set-uid start obeys no fault settings: the prompt that fails so is the plain build,
+        // run as the user.
+        useOsascriptBuild(mac, fs::path(BRAMLET_STANDIN_DIR) / "osascript");
+        mac.setFaults("osascript", c.faults, nobodyId);
     }
     const fs::path package = mac.home() / "One.pkg";
     writeFile(package, "package");

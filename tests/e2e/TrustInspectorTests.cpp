@@ -138,7 +138,7 @@ TEST_F(TrustInspection, TeamIDOnlyAfterItsRequirementPassed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(mac.standinState() / "calls.log");
+        mac.clearCallLog();
         codesignAnswers(1, 0, c.report);
         EXPECT_EQ(TrustInspector::bundleIdentity(bundle, true), c.identity);
         EXPECT_EQ(mac.callCount("codesign"), c.codesignRuns);
@@ -157,11 +157,11 @@ TEST_F(TrustInspection, SignerLineChoice) {
     };
     for (const auto& [report, summary] : cases) {
         SCOPED_TRACE(report);
-        fs::remove(mac.standinState() / "calls.log");
+        mac.clearCallLog();
         codesignAnswers(3, 0, report); // the identity report is the third run
         EXPECT_EQ(TrustInspector::assessBundle(bundle), summary);
     }
-    fs::remove(mac.standinState() / "calls.log");
+    mac.clearCallLog();
     codesignAnswers(2, 0, "  Authority=" + kettleSigner + "\n");
     EXPECT_EQ(TrustInspector::signatureStatus(bundle),
               (TrustInspector::SignatureCheck{SignatureStatus::signedNotarized, std::nullopt}));

@@ -58,11 +58,7 @@ std::vector<std::string> adminScriptArguments(const std::string& command,
 
 std::vector<std::string> shownPrompts(const MacRoot& mac) {
     std::vector<std::string> prompts;
-    const fs::path log = mac.standinState() / "osascript.prompts.log";
-    if (!fs::exists(log)) {
-        return prompts;
-    }
-    std::istringstream in(readFile(log));
+    std::istringstream in(mac.standinLog("osascript.prompts.log"));
     for (std::string line; std::getline(in, line);) {
         prompts.push_back(nlohmann::json::parse(line).get<std::string>());
     }

@@ -2,11 +2,13 @@
 
 #include "Vessik/base/Platform.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bramlet::test {
@@ -123,16 +125,60 @@ fs::path MacRoot::path(std::string_view macosAbsolutePath) const {
     return root_ / rel;
 }
 
-void MacRoot::setFaults(std::string_view tool, std::string_view json) const {
-    writeFile(standinState() / (std::string(tool) + ".faults.json"), json);
+fs::path MacRoot::standinState(unsigned uid) const {
+    return root_ / ".standin" / std::to_string(uid);
+}
+
+void MacRoot::setFaults(std::string_view tool, std::string_view json, unsigned uid) const {
+    const fs::path folder = standinState(uid);
+    if (!fs::exists(folder)) {
+        fs::create_directory(folder);
+        if (::chown(folder.c_str(), uid, uid) != 0 || ::chmod(folder.c_str(), 0755) != 0) {
+            throw std::runtime_error("cannot make " + folder.string());
+        }
+    }
+    const fs::path file = folder / (std::string(tool) + ".faults.json");
+    writeFile(file, json);
+    if (::chown(file.c_str(), uid, uid) != 0) {
+        throw std::runtime_error("cannot hand " + file.string() + " over");
+    }
+}
+
+std::vector<fs::path> MacRoot::standinStateFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(root_ / ".standin")) {
+        if (entry.is_directory()) {
+            folders.push_back(entry.path());
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+std::string MacRoot::standinLog(std::string_view name) const {
+    std::string log;
+    for (const fs::path& folder : standinStateFolders()) {
+        std::error_code ec;
+        if (fs::is_regular_file(folder / name, ec)) {
+            log += readFile(folder / name);
+        }
+    }
+    return log;
 }
 
 std::string MacRoot::callLog() const {
-    std::error_code ec;
-    if (!fs::exists(standinState() / "calls.log", ec)) {
-        return {};
+    return standinLog("calls.log");
+}
+
+void MacRoot::clearCallLog() const {
+    for (const fs::path& folder : standinStateFolders()) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "calls.log" || name.ends_with(".calls")) {
+                fs::remove(entry.path());
+            }
+        }
     }
-    return readFile(standinState() / "calls.log");
 }
 
 int MacRoot::callCount(std::string_view tool) const {

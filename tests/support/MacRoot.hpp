@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
 namespace bramlet::test {
 
@@ -26,19 +28,27 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path home() const;
     std::filesystem::path tmp() const;
-    std::filesystem::path standinState() const { return root_ / ".standin"; }
+    // The stand-ins' state folder of the user with this uid ("<root>/.standin/<uid>"): its
+    // tools' call log and attached images, and the fault settings they obey.
+    std::filesystem::path standinState(unsigned uid = ::geteuid()) const;
     // A macOS absolute path inside this root.
     std::filesystem::path path(std::string_view macosAbsolutePath) const;
 
-    // Writes "<root>/.standin/<tool>.faults.json".
-    void setFaults(std::string_view tool, std::string_view json) const;
+    // Writes "<tool>.faults.json" for the tool as the user with this uid runs it, making that
+    // user's state folder (theirs, mode 0755) when it is missing.
+    void setFaults(std::string_view tool, std::string_view json, unsigned uid = ::geteuid()) const;
+    // One log of every user's state folder, folder after folder (a user's lines in their order).
+    std::string standinLog(std::string_view name) const;
     // The stand-in call log: one JSON array per line, the tool name first.
     std::string callLog() const;
     // How many times the tool ran.
     int callCount(std::string_view tool) const;
+    // Forgets every call, so that the next call of each tool is its first again.
+    void clearCallLog() const;
 
 private:
     MacRoot(std::filesystem::path location, std::string_view userName, bool kept);
+    std::vector<std::filesystem::path> standinStateFolders() const;
 
     std::filesystem::path root_;
     bool kept_ = false;

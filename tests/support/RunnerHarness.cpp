@@ -174,7 +174,7 @@ std::vector<vessik::RunnerEvent> RunnerHarness::events() const {
 
 std::vector<std::string> RunnerHarness::powerAssertionCalls() const {
     std::vector<std::string> calls;
-    const fs::path log = mac_.standinState() / "power-assertions.log";
+    const fs::path log = mac_.root() / ".standin/power-assertions.log";
     std::error_code ec;
     if (!fs::exists(log, ec)) {
         return calls;

@@ -16,7 +16,7 @@ fs::path prepare(const MacRoot& mac, const fs::path& osascriptBuild) {
     chownTree(mac.home());
     chownTree(mac.tmp());
     chownTree(mac.path("/Volumes"));
-    fs::permissions(mac.standinState(), fs::perms(01777));
+    makeFolder(mac.standinState(nobodyId), 0755);
     return installers;
 }
 
