@@ -40,7 +40,7 @@ std::optional<std::vector<std::string>> certificatesOf(const xmlNode* signature)
 
 PackageSignature checkPackageSignature(const XarFile& package) {
     PackageSignature result;
-    const xml::Document doc = xml::parse(package.tocXml());
+    const xml::Document doc = package.tocDocument();
     const xmlNode* toc = xml::firstChild(xml::root(doc), "toc");
     const xmlNode* signature = toc ? xml::firstChild(toc, "signature") : nullptr;
     if (!signature) {

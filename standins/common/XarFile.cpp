@@ -190,7 +190,7 @@ XarFile::XarFile(const std::filesystem::path& path) {
         readExactly(fd_, headerSize_, tocLength, compressedToc_, "table of contents");
         heapStart_ = headerSize_ + tocLength;
         tocXml_ = inflateZlibOrGzip(compressedToc_, maxTocBytes);
-        const xml::Document doc = xml::parse(tocXml_);
+        const xml::Document doc = tocDocument();
         const xmlNode* xar = xml::root(doc);
         const xmlNode* toc = xml::isElement(xar, "xar") ? xml::firstChild(xar, "toc") : nullptr;
         if (!toc) {
@@ -218,7 +218,7 @@ XarFile::XarFile(XarFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), headerSize_(other.headerSize_),
       checksumAlgorithm_(other.checksumAlgorithm_), compressedToc_(std::move(other.compressedToc_)),
       tocXml_(std::move(other.tocXml_)), heapStart_(other.heapStart_),
-      entries_(std::move(other.entries_)) {}
+      entries_(std::move(other.entries_)), metadataBudget_(other.metadataBudget_) {}
 
 XarFile& XarFile::operator=(XarFile&& other) noexcept {
     if (this != &other) {
@@ -232,8 +232,23 @@ XarFile& XarFile::operator=(XarFile&& other) noexcept {
         tocXml_ = std::move(other.tocXml_);
         heapStart_ = other.heapStart_;
         entries_ = std::move(other.entries_);
+        metadataBudget_ = other.metadataBudget_;
     }
     return *this;
+}
+
+xml::Document XarFile::tocDocument() const {
+    std::size_t budget = xml::metadataNodes;
+    return xml::parse(tocXml_, budget);
+}
+
+xml::Document XarFile::readDocument(const XarEntry& entry, std::uint64_t maxSize) const {
+    const std::string bytes = readData(entry, maxSize);
+    if (metadataBudget_ < xml::documentNodes) {
+        throw xml::ParseError("Too much package metadata");
+    }
+    metadataBudget_ -= xml::documentNodes;
+    return xml::parse(bytes, metadataBudget_);
 }
 
 const XarEntry* XarFile::find(std::string_view path) const {

@@ -11,6 +11,8 @@
 // the heap.
 #pragma once
 
+#include "common/Xml.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -84,6 +86,12 @@ public:
     // The same checks without keeping the bytes, read and decoded piece by piece.
     void verifyData(const XarEntry& entry) const;
 
+    // The table of contents as a tree, under a node budget of its own. Throws xml::ParseError.
+    xml::Document tocDocument() const;
+    // The entry's decoded bytes (readData) parsed as package metadata, all such documents of the
+    // archive sharing one node budget (xml::metadataNodes). Throws xml::ParseError and XarError.
+    xml::Document readDocument(const XarEntry& entry, std::uint64_t maxSize) const;
+
     static constexpr std::uint64_t maxTocBytes = 64ull << 20;
     static constexpr std::uint64_t defaultMaxData = 1ull << 30;
 
@@ -103,6 +111,7 @@ private:
     std::string tocXml_;
     std::uint64_t heapStart_ = 0;
     std::vector<XarEntry> entries_;
+    mutable std::size_t metadataBudget_ = xml::metadataNodes;
 };
 
 // Inflates a zlib or gzip stream (detected from its first bytes). Throws XarError when the

@@ -18,7 +18,7 @@ xml::Document parseEntry(const standin::XarFile& xar, const std::string& path) {
         throw PackageError("the package has no " + path);
     }
     try {
-        return xml::parse(xar.readData(*entry, 16u << 20));
+        return xar.readDocument(*entry, 16u << 20);
     } catch (const xml::ParseError& error) {
         throw PackageError(path + " is not well-formed XML: " + error.what());
     } catch (const standin::XarChecksumError&) {

@@ -2,6 +2,7 @@
 #include "Vessik/base/PluginProblem.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/Sanitizers.hpp"
 #include "tests/support/XarWriter.hpp"
 
 #include <arpa/inet.h>
@@ -313,18 +314,8 @@ TEST_F(XARReaderTest, DecodedEntriesMayTotalThirtyTwoMiBButNoMore) {
     EXPECT_EQ(read(spec).error, "Too much package metadata");
 }
 
-// AddressSanitizer pads every block and keeps freed ones in quarantine, so a peak under it says
-// nothing about the reader's own memory: the bounds below are checked in normal builds only.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRAMLET_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(BRAMLET_ADDRESS_SANITIZER)
-constexpr long memoryBound = std::numeric_limits<long>::max();
-#else
-constexpr long memoryBound = 100l << 20; // bytes
-#endif
+constexpr long memoryBound =
+    addressSanitizer ? std::numeric_limits<long>::max() : 100l << 20; // bytes
 
 // The read in a child process: its outcome, and the child's peak resident memory in bytes.
 struct MeasuredRead {
