@@ -4,7 +4,8 @@
 // preview does outside its own code, measured in the same run: every tool run of its call log,
 // one after another, and the content hash of every package. Prints the time per package and the
 // ratios ours / peer (goals at 100 packages: threads / one at a time <= 0.35; per package flat
-// from 1 to 300; the large package hashed at >= 1.0 GB/s).
+// from 1 to 300, and at 300 within 3 % of 100 when the two run in turn; the large package hashed
+// at >= 1.0 GB/s).
 #include "bench/Timing.hpp"
 
 #include "Vessik/archive/ArchiveSession.hpp"
@@ -150,6 +151,30 @@ void print(const Row& row) {
     printRatio("threads / replay of its tools and hash", row.threadsVsReplay, "s", "-");
 }
 
+// The time per package of 300 packages against that of 100, the two in turn, on worker threads
+// and one at a time: what the tools do for each call must not grow with the batch.
+void comparePerPackage() {
+    MacRoot mac;
+    const fs::path hundred = mac.home() / "Hundred";
+    const fs::path threeHundred = mac.home() / "Three hundred";
+    fs::create_directories(hundred);
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "Bench Plug " + std::to_string(i) + ".pkg";
+        writePackage(threeHundred / name, packageSpec(i));
+        if (i < 100) {
+            fs::copy_file(threeHundred / name, hundred / name);
+        }
+    }
+    for (const unsigned workers : {0u, 1u}) {
+        const auto runs = interleave(
+            rounds, [&] { return preview(mac, threeHundred, workers).seconds / 300; },
+            [&] { return preview(mac, hundred, workers).seconds / 100; });
+        printRatio(workers == 0 ? "per package, 300 / 100 packages, threads"
+                                : "per package, 300 / 100 packages, one at a time",
+                   {runs.first, runs.second}, "s", "<= 1.03");
+    }
+}
+
 } // namespace
 
 int main() {
@@ -166,6 +191,8 @@ int main() {
         print(row);
         identical = identical && row.identical;
     }
+
+    comparePerPackage();
 
     MacRoot mac;
     const fs::path folder = mac.home() / "Large";
