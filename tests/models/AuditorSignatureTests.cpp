@@ -157,7 +157,7 @@ TEST(AuditorSignatures, NothingUncheckedVisibleChangesNothing) {
     AuditedPlugin checked = samplePlugin("Checked");
     checked.signatureStatus = SignatureStatus::signedOnly;
     f.load({checked, samplePlugin("Hidden")});
-    PublishedForTests::set(f.model.verifiedSignatureCount, {7});
+    PublishedForTests::set(f.model.verifiedSignatureCount, std::int64_t{7});
     f.model.setSearchText("checked");
     f.model.verifyVisibleSignatures();
     EXPECT_FALSE(f.model.isVerifyingSignatures());
