@@ -4,6 +4,7 @@
 // and never when it runs with an effective user other than its real one.
 #include "tests/support/AdminPrompt.hpp"
 #include "tests/support/DiskImageBuilder.hpp"
+#include "tests/support/Sanitizers.hpp"
 #include "tests/support/StandinTesting.hpp"
 
 #include <functional>
@@ -178,6 +179,11 @@ class StandinFaultSource : public ::testing::TestWithParam<FaultSourceCase> {};
 
 TEST_P(StandinFaultSource, FaultsCountOnlyFromTheUsersOwnFolder) {
     const auto& c = GetParam();
+    if (addressSanitizer && c.onlyEffective) {
+        // The kernel makes a process whose real and effective users differ undumpable: the leak
+        // checker can then neither read its options nor stop its threads, and fails every exit.
+        GTEST_SKIP() << "the leak checker fails a tool whose real and effective users differ";
+    }
     MacRoot mac;
     const unsigned user = c.asNobody ? nobodyId : 0;
     const fs::path file = mac.tmp() / "file";
