@@ -7,6 +7,8 @@
 // kernel says belongs to anyone but <uid> or root is closed at once: the program may serve
 // without a password (Qt's VNC platform has none). Needs root (a new network namespace); ends
 // with the program, with its exit status.
+#include "tests/support/LoopbackAddress.hpp"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -29,14 +31,6 @@
 #include <vector>
 
 namespace {
-
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "loopback_only: %s: %s\n", what, std::strerror(errno));
@@ -99,7 +93,7 @@ struct Connection {
 
 std::optional<Connection> connectInside(int outside, int port) {
     const int inside = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback(port);
+    const sockaddr_in address = bramlet::test::loopbackAddress(port);
     if (inside < 0 ||
         ::connect(inside, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (inside >= 0) {
@@ -147,7 +141,7 @@ int main(int argc, char** argv) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    const sockaddr_in address = loopback(port);
+    const sockaddr_in address = bramlet::test::loopbackAddress(port);
     if (listener < 0 ||
         ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 8) != 0) {
