@@ -4,13 +4,11 @@
 // Prints the median time of each, the ratio ours/peer and the one-minute load; the goal is 16 ms
 // or less for ours.
 #include "app/auditor/AuditorTable.hpp"
-#include "app/auditor/PluginAuditorView.hpp"
 #include "app/models/auditor/AuditorTableColumns.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "bench/Timing.hpp"
 
-#include "tests/support/app/AuditorFakes.hpp"
-#include "tests/support/app/FakeServices.hpp"
+#include "tests/support/ui/AuditorScreenWindow.hpp"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -124,18 +122,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::vector<AuditedPlugin> plugins = manyPlugins();
 
-    test::FakeServices fakes;
-    test::FakeAuditorBackends backends;
-    backends.scanResults = {plugins};
-    PluginAuditorViewModel model(fakes.services(), backends.backends());
-    PluginAuditorView view(model);
-    view.resize(1100, 700);
-    view.show();
-    fakes.workers.runNext("scan");
-    fakes.mainThread.runAll();
-    view.flushRebuilds();
-    QApplication::processEvents();
-    QWidget* ourTable = view.table().viewport();
+    test::AuditorScreenWindow screen(QSize(1100, 700), plugins);
+    screen.finishScan();
+    PluginAuditorViewModel& model = screen.model;
+    QWidget* ourTable = screen.view->table().viewport();
 
     QTableView peerView;
     QSortFilterProxyModel proxy;
@@ -155,7 +145,7 @@ int main(int argc, char** argv) {
     // The change, then what the screen does in the next turn, then the table drawn.
     const auto ourStep = [&](const std::function<void()>& change) {
         change();
-        view.flushRebuilds();
+        screen.view->flushRebuilds();
         ourTable->repaint();
     };
     const auto peerStep = [&](const std::function<void()>& change) {

@@ -10,8 +10,7 @@
 #include "app/ui/StatusBadges.hpp"
 #include "app/ui/Theme.hpp"
 
-#include "tests/support/app/AuditorFakes.hpp"
-#include "tests/support/app/FakeServices.hpp"
+#include "tests/support/ui/AuditorScreenWindow.hpp"
 #include "tests/support/ui/LayoutChecks.hpp"
 #include "tests/support/ui/Screenshots.hpp"
 #include "tests/support/ui/UiEvents.hpp"
@@ -103,28 +102,11 @@ std::vector<AuditedPlugin> sampleList() {
     return {drums, drums2, echo, synth, old};
 }
 
-struct AuditorScreen {
-    test::FakeServices fakes;
-    test::FakeAuditorBackends fake;
-    PluginAuditorViewModel model{fakes.services(), fake.backends()};
-    QWidget window;
-    PluginAuditorView* view = nullptr;
-
-    explicit AuditorScreen(std::vector<AuditedPlugin> plugins = sampleList()) {
-        fake.scanResults = {std::move(plugins)};
-        window.resize(1000, 640);
-        view = new PluginAuditorView(model, &window);
-        view->resize(window.size());
-        window.show();
-        // The first showing scans; the scan comes back.
-        fakes.workers.runNext("scan");
-        fakes.mainThread.runAll();
-        settle();
-    }
-    void settle() {
-        view->flushRebuilds();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// The screen at its usual size with the first scan answered, and what its tests read of it.
+struct AuditorScreen : test::AuditorScreenWindow {
+    explicit AuditorScreen(std::vector<AuditedPlugin> plugins = sampleList())
+        : AuditorScreenWindow(QSize(1000, 640), std::move(plugins)) {
+        finishScan();
     }
     // A click on the column header's section, as the user makes it.
     void clickHeader(int section) {
@@ -225,9 +207,7 @@ TEST(AuditorScreen, TheSelectionStaysOnItsPluginThroughARescanAndAResort) {
     std::rotate(rescanned.begin(), rescanned.begin() + 2, rescanned.end());
     s.fake.scanResults = {rescanned};
     s.model.refresh();
-    s.fakes.workers.runNext("scan");
-    s.fakes.mainThread.runAll();
-    s.settle();
+    s.finishScan();
     EXPECT_EQ(s.model.selectedPluginID(), "Kettle Echo");
     EXPECT_EQ(s.selectedRow(), rows.rowOf("Kettle Echo"));
 
@@ -293,25 +273,16 @@ TEST(AuditorScreen, ASearchWithNoMatchShowsTheEmptyStateUntilFiltersAreCleared) 
 }
 
 TEST(AuditorScreen, NothingInstalledShowsTheScanningPlaceholderThenNoPlugins) {
-    test::FakeServices fakes;
-    test::FakeAuditorBackends fake;
-    PluginAuditorViewModel model{fakes.services(), fake.backends()};
-    QWidget window;
-    window.resize(800, 400);
-    auto* view = new PluginAuditorView(model, &window);
-    view->resize(window.size());
-    window.show();
-    view->flushRebuilds();
-    auto* centre = view->findChild<QStackedWidget*>();
+    test::AuditorScreenWindow s(QSize(800, 400), {});
+    s.settle();
+    auto* centre = s.view->findChild<QStackedWidget*>();
     EXPECT_EQ(centre->currentWidget()->objectName(), "scanningPlaceholder");
-    EXPECT_FALSE(view->findChild<QToolButton*>("rescan")->isEnabled());
-    test::saveScreenshot(window, "auditor-scanning");
-    fakes.workers.runNext("scan");
-    fakes.mainThread.runAll();
-    view->flushRebuilds();
+    EXPECT_FALSE(s.view->findChild<QToolButton*>("rescan")->isEnabled());
+    test::saveScreenshot(s.window, "auditor-scanning");
+    s.finishScan();
     EXPECT_EQ(centre->currentWidget()->objectName(), "emptyState");
-    EXPECT_EQ(view->findChild<QLabel*>("emptyHeadline")->text(), "No Audio Plugins Found");
-    EXPECT_FALSE(view->findChild<QPushButton*>("clearFilters")->isVisibleTo(view));
+    EXPECT_EQ(s.view->findChild<QLabel*>("emptyHeadline")->text(), "No Audio Plugins Found");
+    EXPECT_FALSE(s.view->findChild<QPushButton*>("clearFilters")->isVisibleTo(s.view));
 }
 
 TEST(AuditorScreen, TheDetailPanelShowsTheDuplicateWarningTheSignatureAndTheCopies) {
@@ -334,7 +305,6 @@ TEST(AuditorScreen, TheDetailPanelShowsTheDuplicateWarningTheSignatureAndTheCopi
     // The detail column of the smallest main window.
     s.window.resize(ContentView::minimumContentSize.width() - ContentView::sidebarIdealWidth - 1,
                     ContentView::minimumContentSize.height());
-    s.view->resize(s.window.size());
     s.settle();
     // The signer's name gives way, inside its capsule; the buttons keep their titles.
     auto* badge = s.find<PillBadge>("signatureBadge");
