@@ -177,16 +177,30 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"CLAPNone", AuditFilter::format(PlugInFormat::clap), "", {}}),
     test::CaseLabel());
 
-TEST(AuditorList, ChipCountsCountTheWholeListWhateverTheSearchAndChip) {
+struct SearchCase {
+    std::string label;
+    const char* search;
+};
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ChipCounts : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(ChipCounts, CountTheWholeListWhateverTheSearchAndChip) {
     AuditorFixture f;
     f.load(mixedList());
-    for (const char* search : {"", "echo", "nothing at all"}) {
-        f.model.setSearchText(search);
-        f.model.setActiveFilter(AuditFilter::format(PlugInFormat::vst3));
-        EXPECT_EQ(f.model.intelOnlyCount(), 2);
-        EXPECT_EQ(f.model.duplicateCount(), 3);
-    }
+    f.model.setSearchText(GetParam().search);
+    f.model.setActiveFilter(AuditFilter::format(PlugInFormat::vst3));
+    EXPECT_EQ(f.model.intelOnlyCount(), 2);
+    EXPECT_EQ(f.model.duplicateCount(), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Searches, ChipCounts,
+                         ::testing::Values(SearchCase{"NoSearch", ""},
+                                           SearchCase{"SomeMatch", "echo"},
+                                           SearchCase{"NoneMatch", "nothing at all"}),
+                         test::CaseLabel());
 
 TEST(AuditorList, ClearFiltersEmptiesTheSearchAndResetsTheChip) {
     AuditorFixture f;

@@ -7,6 +7,7 @@
 #include "app/models/auditor/AuditorUninstallSheetPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewPresenter.hpp"
 
+#include "tests/support/StandinTesting.hpp"
 #include "tests/support/app/AuditorFakes.hpp"
 
 #include <gtest/gtest.h>
@@ -43,21 +44,6 @@ TEST(AuditorHeaderBarPresenter, CountsSortControlsAndButtons) {
     EXPECT_EQ(AuditorHeaderBarPresenter::directionTooltip(SortOrder::reverse),
               "Descending — click to reverse");
 
-    struct Verify {
-        bool verifying;
-        std::int64_t count;
-        std::size_t shown;
-        QString title;
-        bool enabled;
-    };
-    for (const Verify& v : std::vector<Verify>{{false, 5, 3, "Verify Signatures", true},
-                                               {false, 0, 0, "Verify Signatures", false},
-                                               {true, 0, 3, "Verifying (0)…", false},
-                                               {true, 2, 3, "Verifying (2)…", false}}) {
-        EXPECT_EQ(AuditorHeaderBarPresenter::verifyTitle(v.verifying, v.count), v.title);
-        EXPECT_EQ(AuditorHeaderBarPresenter::verifyEnabled(v.verifying, v.shown), v.enabled)
-            << v.title.toStdString();
-    }
     EXPECT_EQ(AuditorHeaderBarPresenter::exportItemTitle(ExportFormat::csv),
               "Export as CSV (.csv)");
     EXPECT_EQ(AuditorHeaderBarPresenter::exportItemTitle(ExportFormat::markdown),
@@ -71,6 +57,34 @@ TEST(AuditorHeaderBarPresenter, CountsSortControlsAndButtons) {
     EXPECT_TRUE(AuditorHeaderBarPresenter::rescanEnabled(false));
     EXPECT_FALSE(AuditorHeaderBarPresenter::rescanEnabled(true));
 }
+
+struct VerifyCase {
+    std::string label;
+    bool verifying;
+    std::int64_t count;
+    std::size_t shown;
+    QString title;
+    bool enabled;
+};
+void PrintTo(const VerifyCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class AuditorVerifyButton : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(AuditorVerifyButton, TitleAndStateFollowThePass) {
+    const VerifyCase& c = GetParam();
+    EXPECT_EQ(AuditorHeaderBarPresenter::verifyTitle(c.verifying, c.count), c.title);
+    EXPECT_EQ(AuditorHeaderBarPresenter::verifyEnabled(c.verifying, c.shown), c.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuditorVerifyButton,
+    ::testing::Values(VerifyCase{"Idle", false, 5, 3, "Verify Signatures", true},
+                      VerifyCase{"NothingShown", false, 0, 0, "Verify Signatures", false},
+                      VerifyCase{"StartingThePass", true, 0, 3, "Verifying (0)…", false},
+                      VerifyCase{"TwoChecked", true, 2, 3, "Verifying (2)…", false}),
+    test::CaseLabel());
 
 TEST(AuditorFilterChipRowPresenter, TitlesAndCountsOverTheWholeList) {
     AuditedPlugin intel = samplePlugin("Intel");
@@ -127,38 +141,53 @@ TEST(AuditTableColumns, ColumnsAndCells) {
     EXPECT_EQ(AuditCells::duplicateTooltip("AU in both scopes"), "AU in both scopes");
 }
 
-TEST(AuditorDetailPresenter, SignatureBadgesAndLines) {
-    struct Case {
-        SignatureStatus status;
-        std::optional<std::string> signer;
-        std::optional<AuditorDetailPanelPresenter::Badge> badge;
-        bool checkButton;
-    };
-    const std::string acme = "Developer ID Application: Acme (TEAM1)";
-    const std::vector<Case> cases = {
-        {SignatureStatus::unchecked, std::nullopt, std::nullopt, true},
-        {SignatureStatus::signedNotarized, acme,
-         AuditorDetailPanelPresenter::Badge{QString::fromStdString(acme), Tint::green,
-                                            "checkmark.seal.fill"},
-         false},
-        {SignatureStatus::signedNotarized, std::nullopt,
-         AuditorDetailPanelPresenter::Badge{"Signed & Notarized", Tint::green,
-                                            "checkmark.seal.fill"},
-         false},
-        {SignatureStatus::signedOnly, acme,
-         AuditorDetailPanelPresenter::Badge{QString::fromStdString(acme), Tint::blue,
-                                            "checkmark.shield"},
-         false},
-        {SignatureStatus::signedOnly, std::nullopt,
-         AuditorDetailPanelPresenter::Badge{"Signed", Tint::blue, "checkmark.shield"}, false},
-        {SignatureStatus::unsignedOrInvalid, acme,
-         AuditorDetailPanelPresenter::Badge{"Unsigned / Invalid", Tint::red, "xmark.shield"},
-         false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AuditorDetailPanelPresenter::signatureBadge(c.status, c.signer), c.badge);
-        EXPECT_EQ(AuditorDetailPanelPresenter::showsCheckSignature(c.status), c.checkButton);
-    }
+const std::string acme = "Developer ID Application: Acme (TEAM1)";
+
+struct BadgeCase {
+    std::string label;
+    SignatureStatus status;
+    std::optional<std::string> signer;
+    std::optional<AuditorDetailPanelPresenter::Badge> badge;
+    bool checkButton;
+};
+void PrintTo(const BadgeCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class AuditorSignatureBadge : public ::testing::TestWithParam<BadgeCase> {};
+
+TEST_P(AuditorSignatureBadge, OrTheCheckButton) {
+    const BadgeCase& c = GetParam();
+    EXPECT_EQ(AuditorDetailPanelPresenter::signatureBadge(c.status, c.signer), c.badge);
+    EXPECT_EQ(AuditorDetailPanelPresenter::showsCheckSignature(c.status), c.checkButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuditorSignatureBadge,
+    ::testing::Values(
+        BadgeCase{"Unchecked", SignatureStatus::unchecked, std::nullopt, std::nullopt, true},
+        BadgeCase{"NotarizedWithItsSigner", SignatureStatus::signedNotarized, acme,
+                  AuditorDetailPanelPresenter::Badge{QString::fromStdString(acme), Tint::green,
+                                                     "checkmark.seal.fill"},
+                  false},
+        BadgeCase{"NotarizedWithoutASigner", SignatureStatus::signedNotarized, std::nullopt,
+                  AuditorDetailPanelPresenter::Badge{"Signed & Notarized", Tint::green,
+                                                     "checkmark.seal.fill"},
+                  false},
+        BadgeCase{"SignedWithItsSigner", SignatureStatus::signedOnly, acme,
+                  AuditorDetailPanelPresenter::Badge{QString::fromStdString(acme), Tint::blue,
+                                                     "checkmark.shield"},
+                  false},
+        BadgeCase{"SignedWithoutASigner", SignatureStatus::signedOnly, std::nullopt,
+                  AuditorDetailPanelPresenter::Badge{"Signed", Tint::blue, "checkmark.shield"},
+                  false},
+        BadgeCase{
+            "UnsignedWhateverTheSigner", SignatureStatus::unsignedOrInvalid, acme,
+            AuditorDetailPanelPresenter::Badge{"Unsigned / Invalid", Tint::red, "xmark.shield"},
+            false}),
+    test::CaseLabel());
+
+TEST(AuditorDetailPresenter, Lines) {
     EXPECT_EQ(AuditorDetailPanelPresenter::version(std::nullopt), "No version");
     EXPECT_EQ(AuditorDetailPanelPresenter::version("3.1"), "3.1");
     EXPECT_EQ(AuditorDetailPanelPresenter::duplicateLine(std::nullopt), std::nullopt);
@@ -172,66 +201,96 @@ TEST(AuditorDetailPresenter, SignatureBadgesAndLines) {
     EXPECT_EQ(AuditorDetailPanelPresenter::copyVersion("1.0"), "v1.0");
 }
 
-TEST(AuditorUninstallSheetPresenter, TextsAndTheDefaultButtonFollowTheScopes) {
-    const auto system = sampleLocation(PlugInFormat::au, InstallScope::system,
+const auto systemCopy = sampleLocation(PlugInFormat::au, InstallScope::system,
                                        "/Library/Audio/Plug-Ins/Components/E.component");
-    const auto user = sampleLocation(PlugInFormat::vst3, InstallScope::user,
+const auto userCopy = sampleLocation(PlugInFormat::vst3, InstallScope::user,
                                      "/Users/me/Library/Audio/Plug-Ins/VST3/E.vst3");
-    const QString systemNote =
-        "System copies in /Library will be moved safely to /Library/Audio/Plug-\u2060In\u00A0"
-        "Backups/ (requires administrator approval).";
-    const QString userNote = "User copies in ~/Library will be moved to your Trash.";
-    const QString keptNote =
-        "Presets, sample libraries, and vendor license files are left untouched. Quit "
-        "your DAW before uninstalling.";
-    struct Case {
-        std::vector<vessik::AuditedBundleLocation> locations;
-        QString countLine;
-        std::vector<SymbolLabel> notes;
-        QString confirm;
-    };
-    const std::vector<Case> cases = {
-        {{system},
-         "The following 1 plugin bundle will be removed:",
-         {{"archivebox", systemNote}, {"info.circle", keptNote}},
-         "Authenticate & Remove"},
-        {{user},
-         "The following 1 plugin bundle will be removed:",
-         {{"trash", userNote}, {"info.circle", keptNote}},
-         "Move to Trash"},
-        {{system, user},
-         "The following 2 plugin bundles will be removed:",
-         {{"archivebox", systemNote}, {"trash", userNote}, {"info.circle", keptNote}},
-         "Authenticate & Remove"},
-    };
-    for (const Case& c : cases) {
-        const PendingUninstall pending{vessik::Uuid::random(), "Echo", c.locations};
-        EXPECT_EQ(AuditorUninstallSheetPresenter::title(pending), "Uninstall Echo?");
-        EXPECT_EQ(AuditorUninstallSheetPresenter::countLine(pending), c.countLine);
-        EXPECT_EQ(AuditorUninstallSheetPresenter::notes(pending), c.notes);
-        EXPECT_EQ(AuditorUninstallSheetPresenter::confirmTitle(pending), c.confirm);
-    }
-    EXPECT_EQ(AuditorUninstallSheetPresenter::title(PendingUninstall::forCopy("Echo", user)),
+const QString systemNote =
+    "System copies in /Library will be moved safely to /Library/Audio/Plug-\u2060In\u00A0"
+    "Backups/ (requires administrator approval).";
+const QString userNote = "User copies in ~/Library will be moved to your Trash.";
+const QString keptNote = "Presets, sample libraries, and vendor license files are left untouched. "
+                         "Quit your DAW before uninstalling.";
+
+struct SheetCase {
+    std::string label;
+    std::vector<vessik::AuditedBundleLocation> locations;
+    QString countLine;
+    std::vector<SymbolLabel> notes;
+    QString confirm;
+};
+void PrintTo(const SheetCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class AuditorUninstallSheetTexts : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(AuditorUninstallSheetTexts, AndTheDefaultButtonFollowTheScopes) {
+    const SheetCase& c = GetParam();
+    const PendingUninstall pending{vessik::Uuid::random(), "Echo", c.locations};
+    EXPECT_EQ(AuditorUninstallSheetPresenter::title(pending), "Uninstall Echo?");
+    EXPECT_EQ(AuditorUninstallSheetPresenter::countLine(pending), c.countLine);
+    EXPECT_EQ(AuditorUninstallSheetPresenter::notes(pending), c.notes);
+    EXPECT_EQ(AuditorUninstallSheetPresenter::confirmTitle(pending), c.confirm);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, AuditorUninstallSheetTexts,
+    ::testing::Values(
+        SheetCase{"SystemCopy",
+                  {systemCopy},
+                  "The following 1 plugin bundle will be removed:",
+                  {{"archivebox", systemNote}, {"info.circle", keptNote}},
+                  "Authenticate & Remove"},
+        SheetCase{"UserCopy",
+                  {userCopy},
+                  "The following 1 plugin bundle will be removed:",
+                  {{"trash", userNote}, {"info.circle", keptNote}},
+                  "Move to Trash"},
+        SheetCase{"BothScopes",
+                  {systemCopy, userCopy},
+                  "The following 2 plugin bundles will be removed:",
+                  {{"archivebox", systemNote}, {"trash", userNote}, {"info.circle", keptNote}},
+                  "Authenticate & Remove"}),
+    test::CaseLabel());
+
+TEST(AuditorUninstallSheetPresenter, OneCopyIsNamedInTheTitle) {
+    EXPECT_EQ(AuditorUninstallSheetPresenter::title(PendingUninstall::forCopy("Echo", userCopy)),
               "Uninstall Echo (VST3 in ~/Library)?");
 }
 
-TEST(AuditorContentPresenters, CentreEmptyStateAndBanner) {
-    using PluginAuditorViewPresenter::Centre;
-    struct Case {
-        bool scanning;
-        std::size_t plugins;
-        std::size_t shown;
-        Centre centre;
-    };
-    for (const Case& c : std::vector<Case>{{true, 0, 0, Centre::scanning},
-                                           {false, 0, 0, Centre::empty},
-                                           {true, 5, 0, Centre::empty}, // a rescan keeps its place
-                                           {true, 5, 5, Centre::table},
-                                           {false, 5, 2, Centre::table},
-                                           {false, 5, 0, Centre::empty}}) {
-        EXPECT_EQ(PluginAuditorViewPresenter::centre(c.scanning, c.plugins, c.shown), c.centre)
-            << c.scanning << c.plugins << c.shown;
-    }
+using PluginAuditorViewPresenter::Centre;
+
+struct CentreCase {
+    std::string label;
+    bool scanning;
+    std::size_t plugins;
+    std::size_t shown;
+    Centre centre;
+};
+void PrintTo(const CentreCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class AuditorCentre : public ::testing::TestWithParam<CentreCase> {};
+
+TEST_P(AuditorCentre, FollowsTheScanAndTheList) {
+    const CentreCase& c = GetParam();
+    EXPECT_EQ(PluginAuditorViewPresenter::centre(c.scanning, c.plugins, c.shown), c.centre);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuditorCentre,
+    ::testing::Values(CentreCase{"FirstScan", true, 0, 0, Centre::scanning},
+                      CentreCase{"NothingInstalled", false, 0, 0, Centre::empty},
+                      // A rescan keeps its place.
+                      CentreCase{"RescanWithNothingShown", true, 5, 0, Centre::empty},
+                      CentreCase{"RescanWithTheList", true, 5, 5, Centre::table},
+                      CentreCase{"SomeShown", false, 5, 2, Centre::table},
+                      CentreCase{"NoneShown", false, 5, 0, Centre::empty}),
+    test::CaseLabel());
+
+TEST(AuditorContentPresenters, EmptyStateAndBanner) {
     EXPECT_EQ(AuditorEmptyStatePresenter::headline(0), "No Audio Plugins Found");
     EXPECT_EQ(AuditorEmptyStatePresenter::headline(3), "No Plugins Match Your Filter");
     EXPECT_FALSE(AuditorEmptyStatePresenter::showsClearFilters("", AuditFilter::all()));

@@ -26,53 +26,87 @@ AuditedPlugin dated(const std::string& name, std::optional<double> added, std::i
     return plugin;
 }
 
-TEST(AuditorSort, OptionsMapToTheirKeysComparisonsAndStartingOrders) {
-    struct Case {
-        AuditSortOption option;
-        const char* text;
-        AuditSortKey key;
-        SortComparison comparison;
-        SortOrder starting;
-    };
-    const std::vector<Case> cases = {
-        {AuditSortOption::name, "Name", AuditSortKey::name, SortComparison::localizedStandard,
-         SortOrder::forward},
-        {AuditSortOption::dateAdded, "Date Added", AuditSortKey::dateAdded, SortComparison::plain,
-         SortOrder::reverse},
-        {AuditSortOption::dateModified, "Date Modified", AuditSortKey::dateModified,
-         SortComparison::plain, SortOrder::reverse},
-        {AuditSortOption::size, "Size", AuditSortKey::totalSize, SortComparison::plain,
-         SortOrder::reverse},
-        {AuditSortOption::vendor, "Vendor", AuditSortKey::vendorName,
-         SortComparison::localizedStandard, SortOrder::forward},
-        {AuditSortOption::architecture, "Architecture", AuditSortKey::architecture,
-         SortComparison::plain, SortOrder::forward},
-    };
-    ASSERT_EQ(cases.size(), allSortOptions.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        EXPECT_EQ(allSortOptions[i], c.option);
-        EXPECT_EQ(textValue(c.option), c.text);
-        EXPECT_EQ(sortOptionFromText(c.text), c.option);
-        EXPECT_EQ(comparator(c.option, SortOrder::reverse),
-                  (AuditSortComparator{c.key, c.comparison, SortOrder::reverse}));
-        EXPECT_EQ(startingOrder(c.option), c.starting);
-
-        AuditorFixture f;
-        f.model.chooseSortOption(c.option);
-        EXPECT_EQ(f.model.sortOrder(), (std::vector{comparator(c.option, c.starting)}));
-        EXPECT_EQ(f.model.currentSortOption(), c.option);
-        EXPECT_EQ(f.model.currentSortOrder(), c.starting);
-        f.model.toggleSortDirection();
-        EXPECT_EQ(f.model.sortOrder(), (std::vector{comparator(c.option, opposite(c.starting))}));
-        // Choosing the current option again starts it over.
-        f.model.chooseSortOption(c.option);
-        EXPECT_EQ(f.model.currentSortOrder(), c.starting);
-    }
-    for (const char* text : {"name", "NAME", "Date added", " Size", ""}) {
-        EXPECT_EQ(sortOptionFromText(text), std::nullopt) << text;
-    }
+struct OptionCase {
+    std::string label;
+    AuditSortOption option;
+    const char* text;
+    AuditSortKey key;
+    SortComparison comparison;
+    SortOrder starting;
+};
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+const std::vector<OptionCase> optionCases = {
+    {"Name", AuditSortOption::name, "Name", AuditSortKey::name, SortComparison::localizedStandard,
+     SortOrder::forward},
+    {"DateAdded", AuditSortOption::dateAdded, "Date Added", AuditSortKey::dateAdded,
+     SortComparison::plain, SortOrder::reverse},
+    {"DateModified", AuditSortOption::dateModified, "Date Modified", AuditSortKey::dateModified,
+     SortComparison::plain, SortOrder::reverse},
+    {"Size", AuditSortOption::size, "Size", AuditSortKey::totalSize, SortComparison::plain,
+     SortOrder::reverse},
+    {"Vendor", AuditSortOption::vendor, "Vendor", AuditSortKey::vendorName,
+     SortComparison::localizedStandard, SortOrder::forward},
+    {"Architecture", AuditSortOption::architecture, "Architecture", AuditSortKey::architecture,
+     SortComparison::plain, SortOrder::forward},
+};
+
+class SortOption : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(SortOption, MapsToItsKeyComparisonAndStartingOrder) {
+    const OptionCase& c = GetParam();
+    EXPECT_EQ(textValue(c.option), c.text);
+    EXPECT_EQ(sortOptionFromText(c.text), c.option);
+    EXPECT_EQ(comparator(c.option, SortOrder::reverse),
+              (AuditSortComparator{c.key, c.comparison, SortOrder::reverse}));
+    EXPECT_EQ(startingOrder(c.option), c.starting);
+
+    AuditorFixture f;
+    f.model.chooseSortOption(c.option);
+    EXPECT_EQ(f.model.sortOrder(), (std::vector{comparator(c.option, c.starting)}));
+    EXPECT_EQ(f.model.currentSortOption(), c.option);
+    EXPECT_EQ(f.model.currentSortOrder(), c.starting);
+    f.model.toggleSortDirection();
+    EXPECT_EQ(f.model.sortOrder(), (std::vector{comparator(c.option, opposite(c.starting))}));
+    // Choosing the current option again starts it over.
+    f.model.chooseSortOption(c.option);
+    EXPECT_EQ(f.model.currentSortOrder(), c.starting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SortOption, ::testing::ValuesIn(optionCases), test::CaseLabel());
+
+// The menu lists the options in the order of the table above.
+TEST(AuditorSort, TheMenuListsEveryOptionInOrder) {
+    std::vector<AuditSortOption> options;
+    for (const OptionCase& c : optionCases) {
+        options.push_back(c.option);
+    }
+    EXPECT_EQ(std::vector(allSortOptions.begin(), allSortOptions.end()), options);
+}
+
+struct TextCase {
+    std::string label;
+    const char* text;
+};
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SortOptionText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(SortOptionText, NamesNoOptionUnlessExact) {
+    EXPECT_EQ(sortOptionFromText(GetParam().text), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SortOptionText,
+                         ::testing::Values(TextCase{"LowerCase", "name"},
+                                           TextCase{"UpperCase", "NAME"},
+                                           TextCase{"SecondWordLowerCase", "Date added"},
+                                           TextCase{"LeadingSpace", " Size"},
+                                           TextCase{"Empty", ""}),
+                         test::CaseLabel());
 
 TEST(AuditorSort, CurrentOptionFallsBackToNameForAnEmptyOrderAndUncoveredKeys) {
     EXPECT_EQ(currentSortOption({}), AuditSortOption::name);
@@ -150,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseLabel());
 
 // Vendor and date modified read their own fields: here their orders differ from the names' and
-// the dates added. Over many rows of equal keys the scan's order holds.
-TEST(AuditorSort, VendorAndDateModifiedReadTheirOwnFieldsAndTiesKeepTheScanOrder) {
+// the dates added.
+TEST(AuditorSort, VendorAndDateModifiedReadTheirOwnFields) {
     std::vector<AuditedPlugin> list = {dated("A", 100, 0), dated("B", 200, 0), dated("C", 300, 0)};
     list[0].vendorName = "zeta";
     list[1].vendorName = "Alpha";
@@ -167,7 +201,20 @@ TEST(AuditorSort, VendorAndDateModifiedReadTheirOwnFieldsAndTiesKeepTheScanOrder
     EXPECT_EQ(f.visibleNames(), (Names{"A", "B", "C"}));
     f.model.toggleSortDirection();
     EXPECT_EQ(f.visibleNames(), (Names{"C", "B", "A"}));
+}
 
+struct TieCase {
+    std::string label;
+    AuditSortOption option;
+};
+void PrintTo(const TieCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SortTies : public ::testing::TestWithParam<TieCase> {};
+
+// Over many rows of equal keys the scan's order holds, either way round.
+TEST_P(SortTies, KeepTheScanOrderOverManyRows) {
     std::vector<AuditedPlugin> many;
     Names scanOrder;
     for (int i = 0; i < 64; ++i) {
@@ -175,15 +222,20 @@ TEST(AuditorSort, VendorAndDateModifiedReadTheirOwnFieldsAndTiesKeepTheScanOrder
         many.push_back(dated("P" + std::to_string(1000 - i), 100, 7));
         scanOrder.push_back(many.back().name);
     }
+    AuditorFixture f;
     f.load(many);
-    for (AuditSortOption option : {AuditSortOption::size, AuditSortOption::vendor,
-                                   AuditSortOption::dateAdded, AuditSortOption::architecture}) {
-        f.model.chooseSortOption(option);
-        EXPECT_EQ(f.visibleNames(), scanOrder) << textValue(option);
-        f.model.toggleSortDirection();
-        EXPECT_EQ(f.visibleNames(), scanOrder) << textValue(option);
-    }
+    f.model.chooseSortOption(GetParam().option);
+    EXPECT_EQ(f.visibleNames(), scanOrder);
+    f.model.toggleSortDirection();
+    EXPECT_EQ(f.visibleNames(), scanOrder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Options, SortTies,
+                         ::testing::Values(TieCase{"Size", AuditSortOption::size},
+                                           TieCase{"Vendor", AuditSortOption::vendor},
+                                           TieCase{"DateAdded", AuditSortOption::dateAdded},
+                                           TieCase{"Architecture", AuditSortOption::architecture}),
+                         test::CaseLabel());
 
 TEST(AuditorSort, ArchitecturesAndVersionsSortAsPlainText) {
     AuditorFixture f;

@@ -1,4 +1,5 @@
 #include "tests/models/AuditorFixture.hpp"
+#include "tests/support/StandinTesting.hpp"
 #include "tests/support/app/PublishedForTests.hpp"
 
 #include <gtest/gtest.h>
@@ -57,89 +58,99 @@ TEST(AuditorUninstall, RequestsNameOneCopyOrTheWholePlugin) {
     EXPECT_FALSE(f.model.pendingUninstall());
 }
 
-TEST(AuditorUninstall, BannerForEveryOutcome) {
-    struct Case {
-        const char* what;
-        std::vector<AuditedBundleLocation> locations;
-        std::map<std::filesystem::path, std::string> trashFailures;
-        std::optional<std::string> runnerFailure;
-        Paths trashed;
-        std::size_t runnerCalls;
-        std::optional<std::string> banner;
-        bool isError;
-    };
-    const std::string runner = "Moved 1 system plugin bundle to backup.";
-    const std::string canceled = "Administrator prompt canceled. Nothing in /Library was changed.";
-    const std::vector<Case> cases = {
-        {"one user copy",
-         {userVst3},
-         {},
-         {},
-         {userVst3.url()},
-         0,
-         "Moved 1 user copy to Trash.",
-         false},
-        {"two user copies and a system copy",
-         {userVst3, systemAu, userAu},
-         {},
-         {},
-         {userVst3.url(), userAu.url()},
-         1,
-         "Moved 2 user copies to Trash. " + runner,
-         false},
-        {"only system copies", {systemAu}, {}, {}, {}, 1, runner, false},
-        {"the second move fails",
-         {userVst3, userAu, systemAu},
-         {{userAu.url(), "Permission denied"}},
-         {},
-         {userVst3.url()},
-         0,
-         "Moved 1 user copy to Trash. Could not move Echo.component to Trash: Permission denied",
-         true},
-        {"the first move fails",
-         {userVst3, systemAu},
-         {{userVst3.url(), "No such file or directory"}},
-         {},
-         {},
-         0,
-         "Could not move Echo.vst3 to Trash: No such file or directory",
-         true},
-        {"the prompt is dismissed", {systemAu}, {}, canceled, {}, 1, canceled, true},
-        {"runner fails after user moves",
-         {userVst3, systemAu},
-         {},
-         "Uninstall failed.",
-         {userVst3.url()},
-         1,
-         "Moved 1 user copy to Trash. Uninstall failed.",
-         true},
-    };
-    for (const Case& c : cases) {
-        AuditorFixture f;
-        f.load({echoWith(c.locations)});
-        f.fakes.workspace.trashFailures = c.trashFailures;
-        f.fake.uninstallFailure = c.runnerFailure;
-        PublishedForTests::set(f.model.statusBannerMessage, {"An earlier message"});
-        f.model.requestUninstall("Echo");
-        f.model.confirmUninstall(*f.model.pendingUninstall());
-        // Confirming closes the sheet and hides the banner at once; the work follows.
-        EXPECT_FALSE(f.model.pendingUninstall()) << c.what;
-        EXPECT_TRUE(f.model.isUninstalling());
-        EXPECT_FALSE(f.model.statusBannerMessage());
-        f.fakes.mainThread.runAll();
-        f.fakes.workers.runAll("uninstall");
-        f.fakes.mainThread.runAll();
-
-        EXPECT_FALSE(f.model.isUninstalling()) << c.what;
-        EXPECT_EQ(f.fakes.workspace.trashed, c.trashed) << c.what;
-        EXPECT_EQ(f.fake.uninstallRuns.size(), c.runnerCalls) << c.what;
-        EXPECT_EQ(f.model.statusBannerMessage(), c.banner) << c.what;
-        EXPECT_EQ(f.model.statusBannerIsError(), c.isError) << c.what;
-        // The list is rescanned in every case.
-        EXPECT_TRUE(f.model.isScanning()) << c.what;
-        EXPECT_EQ(f.fakes.workers.pending("scan"), 1u) << c.what;
-    }
+struct OutcomeCase {
+    std::string label;
+    std::vector<AuditedBundleLocation> locations;
+    std::map<std::filesystem::path, std::string> trashFailures;
+    std::optional<std::string> runnerFailure;
+    Paths trashed;
+    std::size_t runnerCalls;
+    std::optional<std::string> banner;
+    bool isError;
+};
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+class UninstallOutcome : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(UninstallOutcome, IsShownInTheBannerAndTheListRescanned) {
+    const OutcomeCase& c = GetParam();
+    AuditorFixture f;
+    f.load({echoWith(c.locations)});
+    f.fakes.workspace.trashFailures = c.trashFailures;
+    f.fake.uninstallFailure = c.runnerFailure;
+    PublishedForTests::set(f.model.statusBannerMessage, {"An earlier message"});
+    f.model.requestUninstall("Echo");
+    f.model.confirmUninstall(*f.model.pendingUninstall());
+    // Confirming closes the sheet and hides the banner at once; the work follows.
+    EXPECT_FALSE(f.model.pendingUninstall());
+    EXPECT_TRUE(f.model.isUninstalling());
+    EXPECT_FALSE(f.model.statusBannerMessage());
+    f.fakes.mainThread.runAll();
+    f.fakes.workers.runAll("uninstall");
+    f.fakes.mainThread.runAll();
+
+    EXPECT_FALSE(f.model.isUninstalling());
+    EXPECT_EQ(f.fakes.workspace.trashed, c.trashed);
+    EXPECT_EQ(f.fake.uninstallRuns.size(), c.runnerCalls);
+    EXPECT_EQ(f.model.statusBannerMessage(), c.banner);
+    EXPECT_EQ(f.model.statusBannerIsError(), c.isError);
+    // The list is rescanned in every case.
+    EXPECT_TRUE(f.model.isScanning());
+    EXPECT_EQ(f.fakes.workers.pending("scan"), 1u);
+}
+
+const std::string runner = "Moved 1 system plugin bundle to backup.";
+const std::string canceled = "Administrator prompt canceled. Nothing in /Library was changed.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UninstallOutcome,
+    ::testing::Values(
+        OutcomeCase{"OneUserCopy",
+                    {userVst3},
+                    {},
+                    {},
+                    {userVst3.url()},
+                    0,
+                    "Moved 1 user copy to Trash.",
+                    false},
+        OutcomeCase{"TwoUserCopiesAndASystemCopy",
+                    {userVst3, systemAu, userAu},
+                    {},
+                    {},
+                    {userVst3.url(), userAu.url()},
+                    1,
+                    "Moved 2 user copies to Trash. " + runner,
+                    false},
+        OutcomeCase{"OnlySystemCopies", {systemAu}, {}, {}, {}, 1, runner, false},
+        OutcomeCase{"TheSecondMoveFails",
+                    {userVst3, userAu, systemAu},
+                    {{userAu.url(), "Permission denied"}},
+                    {},
+                    {userVst3.url()},
+                    0,
+                    "Moved 1 user copy to Trash. Could not move Echo.component to Trash: "
+                    "Permission denied",
+                    true},
+        OutcomeCase{"TheFirstMoveFails",
+                    {userVst3, systemAu},
+                    {{userVst3.url(), "No such file or directory"}},
+                    {},
+                    {},
+                    0,
+                    "Could not move Echo.vst3 to Trash: No such file or directory",
+                    true},
+        OutcomeCase{"ThePromptIsDismissed", {systemAu}, {}, canceled, {}, 1, canceled, true},
+        OutcomeCase{"RunnerFailsAfterUserMoves",
+                    {userVst3, systemAu},
+                    {},
+                    "Uninstall failed.",
+                    {userVst3.url()},
+                    1,
+                    "Moved 1 user copy to Trash. Uninstall failed.",
+                    true}),
+    test::CaseLabel());
 
 TEST(AuditorUninstall, SystemCopiesReachTheRunnerAsTargetsInOrder) {
     AuditorFixture f;
