@@ -4,7 +4,6 @@
 #pragma once
 
 #include "app/models/batch/InstallQueuePresenter.hpp"
-#include "app/ui/ScreenParts.hpp"
 
 #include "Vessik/model/InstallPlan.hpp"
 
@@ -14,44 +13,18 @@
 #include <set>
 #include <vector>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QVBoxLayout;
 
 namespace bramlet {
 
-class PillBadge;
+class Card;
+class PlanRowWidget;
 
-class PlanRowWidget final : public QWidget {
+class InstallQueue final : public QWidget {
     Q_OBJECT
 public:
-    PlanRowWidget(const vessik::InstallPlan& plan, const InstallQueuePresenter::PlanRow& row,
-                  QWidget* parent);
-    void present(const InstallQueuePresenter::PlanRow& row);
-    // The width the badge asks for, and the column every row of the card gives its badge.
-    int badgeWidth() const;
-    void setBadgeColumnWidth(int width);
-
-private:
-    QVBoxLayout* indentedStack(QVBoxLayout* parent, int spacing);
-
-    struct TargetWidgets {
-        QLabel* text;
-        QLabel* installerOption;
-    };
-    QWidget* badgeColumn_;
-    PillBadge* badge_;
-    QLabel* label_;
-    std::vector<QVBoxLayout*> indented_; // the parts under the label
-    std::vector<TargetWidgets> targets_;
-    QLabel* failure_;
-    QGraphicsOpacityEffect* dimming_ = nullptr;
-};
-
-class InstallQueueSection final : public QWidget {
-    Q_OBJECT
-public:
-    explicit InstallQueueSection(QWidget* parent);
+    explicit InstallQueue(QWidget* parent);
     // New rows for a new preview.
     void setPlans(const std::vector<vessik::InstallPlan>& plans,
                   const InstallQueuePresenter::QueueInputs& inputs);

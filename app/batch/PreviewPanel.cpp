@@ -1,10 +1,15 @@
 #include "app/batch/PreviewPanel.hpp"
 
-#include "app/batch/AttentionSections.hpp"
+#include "app/batch/FindingsSection.hpp"
+#include "app/batch/FlaggedSection.hpp"
+#include "app/batch/InstallProgressBlock.hpp"
 #include "app/batch/InstallQueue.hpp"
-#include "app/batch/PreviewBlocks.hpp"
-#include "app/models/batch/AttentionListsPresenter.hpp"
+#include "app/batch/NoticeRow.hpp"
+#include "app/batch/RunSummaryPanel.hpp"
+#include "app/batch/SummaryTiles.hpp"
+#include "app/batch/UninstallerSection.hpp"
 #include "app/models/batch/PreviewPanelPresenter.hpp"
+#include "app/models/batch/SummaryTilesPresenter.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -40,7 +45,7 @@ PreviewPanel::PreviewPanel(BatchInstallerViewModel& model, QWidget* parent)
     flaggedNotice_->setObjectName("flaggedNotice");
     lowDisk_ = new NoticeRow(PreviewPanelPresenter::lowDiskWarning({}), this);
     lowDisk_->setObjectName("lowDiskWarning");
-    queue_ = new InstallQueueSection(this);
+    queue_ = new InstallQueue(this);
     flagged_ = new FlaggedSection(this);
     uninstallers_ = new UninstallerSection(model_, this);
     findings_ = new FindingsSection(this);
@@ -94,10 +99,10 @@ void PreviewPanel::refreshBlocks() {
     notHandled_->setVisible(shows(Block::notHandled));
 
     const auto installable = model_.installablePlans();
-    tiles_->present(AttentionListsPresenter::statTiles(
+    tiles_->present(SummaryTilesPresenter::statTiles(
         *preview, {.installableCount = installable.size(),
                    .verifyCount = PreviewPanelPresenter::verifyCount(installable),
-                   .skipSummary = AttentionListsPresenter::skipSummaryText(
+                   .skipSummary = SummaryTilesPresenter::skipSummaryText(
                        model_.upToDateSkipCount(), model_.uncheckedFormatSkipCount(),
                        preview->plans.size())}));
     queue_->setHeadline(installable.size(), preview->plans.size());

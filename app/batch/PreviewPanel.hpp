@@ -15,7 +15,7 @@ namespace bramlet {
 class FindingsSection;
 class FlaggedSection;
 class InstallProgressBlock;
-class InstallQueueSection;
+class InstallQueue;
 class NoticeRow;
 class RunSummaryPanel;
 class SummaryTiles;
@@ -44,7 +44,7 @@ private:
     RunSummaryPanel* runSummary_;
     NoticeRow* flaggedNotice_;
     NoticeRow* lowDisk_;
-    InstallQueueSection* queue_;
+    InstallQueue* queue_;
     FlaggedSection* flagged_;
     UninstallerSection* uninstallers_;
     FindingsSection* findings_;

@@ -29,6 +29,7 @@ inline constexpr double pillStroke = 0.25;    // a status pill's border
 inline constexpr double subtleFill = 0.06;    // format tags, quiet rows
 inline constexpr double noticeFill = 0.10;    // notice rows
 inline constexpr double errorFill = 0.08;     // error boxes
+inline constexpr double blockFill = 0.08;     // the preview's progress and run summary
 inline constexpr double highlightFill = 0.22; // drop-target and selection highlights
 } // namespace Opacity
 

@@ -1,8 +1,8 @@
 // The batch screen from the confirmation to the summary: the sheet, a run in progress, a stop,
 // and the four ways a run ends; the log drawer and the drops a window takes or refuses.
 #include "app/batch/ConfirmationSheet.hpp"
-#include "app/batch/InstallQueue.hpp"
 #include "app/batch/LogDrawer.hpp"
+#include "app/batch/PlanRowWidget.hpp"
 #include "app/shell/ContentView.hpp"
 #include "app/ui/StatusBadges.hpp"
 

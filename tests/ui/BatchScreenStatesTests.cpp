@@ -1,6 +1,6 @@
 // The batch screen before a run: empty, scanning, a failed scan and a preview that needs
 // attention, with the formats bar.
-#include "app/batch/InstallQueue.hpp"
+#include "app/batch/PlanRowWidget.hpp"
 #include "app/shell/ContentView.hpp"
 #include "app/ui/StatusBadges.hpp"
 

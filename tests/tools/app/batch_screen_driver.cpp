@@ -7,7 +7,7 @@
 // summary, exports the report to <report path> and prints one JSON object of what it read.
 #include "app/batch/BatchInstallerView.hpp"
 #include "app/batch/ConfirmationSheet.hpp"
-#include "app/batch/InstallQueue.hpp"
+#include "app/batch/PlanRowWidget.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"

@@ -1,6 +1,6 @@
-// The preview's summary tiles and its attention lists: the items the scan failed to plan, the
-// inputs set aside as uninstallers with the user's allow list, and the findings about formats
-// the vendor installers leave unchecked.
+// The preview's attention sections: the items the scan failed to plan, the inputs set aside as
+// uninstallers with the user's allow list, and the findings about formats the vendor installers
+// leave unchecked.
 #pragma once
 
 #include "app/models/StatusPills.hpp"
@@ -11,38 +11,13 @@
 
 #include <QString>
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-namespace bramlet::AttentionListsPresenter {
-
-// The caption of "Ready to Install": "2 up-to-date, 1 unchecked format skipped", or
-// "<plans> scanned" when nothing is left out.
-QString skipSummaryText(std::int64_t upToDateSkipCount, std::int64_t uncheckedFormatSkipCount,
-                        std::size_t planCount);
-
-struct Tile {
-    QString title;
-    QString value;
-    QString caption;
-    std::optional<Tint> valueTint; // absent: the primary colour
-
-    friend bool operator==(const Tile&, const Tile&) = default;
-};
-
-struct TileInputs {
-    std::size_t installableCount = 0;
-    std::int64_t verifyCount = 0;
-    QString skipSummary;
-};
-
-// "Ready to Install", "Plugins to Verify", "Needs Attention", "Disk Space".
-std::array<Tile, 4> statTiles(const vessik::BatchPreview& preview, const TileInputs& inputs);
+namespace bramlet::AttentionSectionPresenter {
 
 QString flaggedHeadline(std::size_t flaggedCount);
 QString uninstallersHeadline(); // "Possible Uninstallers Filtered"
@@ -68,4 +43,4 @@ QString findingsHeadline(std::size_t findingCount);
 // The finding's line in its before-the-run wording ("… will be skipped").
 QString findingSectionLine(const vessik::Finding& finding);
 
-} // namespace bramlet::AttentionListsPresenter
+} // namespace bramlet::AttentionSectionPresenter
