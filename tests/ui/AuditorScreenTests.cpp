@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -234,12 +235,15 @@ TEST(AuditorScreen, AClickedChipAloneIsSelectedAndTheCountsIgnoreTheSearch) {
     s.settle();
     EXPECT_EQ(s.model.activeFilter(), AuditFilter::intelOnly());
     const QColor accent = Theme::color(Tint::accent);
+    // What the window shows, as last drawn, rather than a fresh painting of each chip.
+    const QImage onScreen = s.window.screen()->grabWindow(s.window.winId()).toImage();
     for (QAbstractButton* chip : s.view->findChildren<QAbstractButton*>("filterChip")) {
         const bool clicked = chip == intel;
         const QString id = chip->property("filterId").toString();
         EXPECT_EQ(chip->property("selected").toBool(), clicked) << id.toStdString();
         // The capsule's fill, above the title.
-        const QColor fill = chip->grab().toImage().pixelColor(chip->width() / 2, 2);
+        const QColor fill =
+            onScreen.pixelColor(chip->mapTo(&s.window, QPoint(chip->width() / 2, 2)));
         EXPECT_EQ(fill == accent, clicked) << id.toStdString() << " " << fill.name().toStdString();
     }
 
