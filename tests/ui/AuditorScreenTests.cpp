@@ -204,15 +204,20 @@ TEST(AuditorScreen, TheSelectionStaysOnItsPluginThroughARescanAndAResort) {
     const AuditorTableModel& rows = s.view->table().rows();
     ASSERT_EQ(s.selectedRow(), rows.rowOf("Kettle Echo"));
 
+    // The rescan finds the list in another order and one plug-in above the echo gone: the echo
+    // moves up a row.
+    int before = rows.rowOf("Kettle Echo");
     std::vector<AuditedPlugin> rescanned = sampleList();
+    std::erase_if(rescanned, [](const AuditedPlugin& p) { return p.name == "Drum Rack 2"; });
     std::rotate(rescanned.begin(), rescanned.begin() + 2, rescanned.end());
     s.fake.scanResults = {rescanned};
     s.model.refresh();
     s.finishScan();
+    ASSERT_NE(rows.rowOf("Kettle Echo"), before);
     EXPECT_EQ(s.model.selectedPluginID(), "Kettle Echo");
     EXPECT_EQ(s.selectedRow(), rows.rowOf("Kettle Echo"));
 
-    const int before = rows.rowOf("Kettle Echo");
+    before = rows.rowOf("Kettle Echo");
     s.clickHeader(1); // by vendor: the echo moves to the top
     ASSERT_NE(rows.rowOf("Kettle Echo"), before);
     EXPECT_EQ(s.selectedRow(), rows.rowOf("Kettle Echo"));
