@@ -133,8 +133,9 @@ class OrdersTheVisibleList : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(OrdersTheVisibleList, ByTheComparatorsInTurn) {
     AuditorFixture f;
-    f.load({dated("synth 10", 300, 5), dated("Synth 2", std::nullopt, 50), dated("alpha", 100, 0),
-            dated("Beta", 200, 50)});
+    // "alpha" dates from 1991, before the dates' reference day; a missing date is older still.
+    f.load({dated("synth 10", 300, 5), dated("Synth 2", std::nullopt, 50),
+            dated("alpha", -300'000'000, 0), dated("Beta", 200, 50)});
     PublishedForTests::set(f.model.sortOrder, GetParam().order);
     EXPECT_EQ(f.visibleNames(), GetParam().expected);
 }
