@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 #else
 #include <IOKit/pwr_mgt/IOPMLib.h>
@@ -23,11 +24,15 @@ constexpr const char* assertionName = "Bramlet is installing audio plugins";
 
 #ifdef BRAMLET_SIMULATED_MAC
 // One line per call, appended whole; a log that cannot be written counts as a refused call.
+// Only a regular file is written: a pipe or device put in its place neither holds root up nor
+// receives what root writes.
 bool recordAssertionCall(const std::string& line) {
     const auto log = vessik::Platform::macRoot() / ".standin" / "power-assertions.log";
-    vessik::FileDescriptor fd(
-        ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-    return fd && ::write(fd.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    vessik::FileDescriptor fd(::open(
+        log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    struct stat info {};
+    return fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::write(fd.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
 }
 #endif
 

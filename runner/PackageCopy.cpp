@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef __linux__
+#if defined(__linux__) && !defined(BRAMLET_PORTABLE)
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
@@ -107,7 +107,7 @@ void writeAt(int to, const char* bytes, std::size_t count, off_t offset, const s
 // shorter copy, which its content hash refuses.
 void copyBytes(int from, int to, off_t size, const std::string& name) {
     off_t done = 0;
-#ifdef __linux__
+#if defined(__linux__) && !defined(BRAMLET_PORTABLE)
     // A copy-on-write clone where the file system offers one, else an in-kernel copy.
     if (::ioctl(to, FICLONE, from) == 0) {
         struct stat clone {};

@@ -1,7 +1,7 @@
 // Stand-in for /usr/sbin/installer: shows and applies a flat package's choices and installs the
 // selected components' payloads under the Mac root (see Arguments.hpp for the command lines).
 //
-// Fault settings in "<root>/.standin/installer.faults.json", besides the common ones
+// Fault settings in "installer.faults.json" of the state folder, besides the common ones
 // (StandinContext.hpp):
 //   "brokenPlist": true   the two show options print a property list cut off in the middle
 #include "common/StandinContext.hpp"

@@ -56,6 +56,21 @@ TEST(RunnerManifest, RefusesAManifestLinkAndReleasesTheAssertion) {
     EXPECT_EQ(calls[1], "release " + calls[0].substr(calls[0].find("id ")));
 }
 
+// A pipe in place of the power log would hold root's open forever; the run goes on without
+// the assertion instead.
+TEST(RunnerManifest, APipeAtThePowerLogNeitherHoldsTheRunNorTakesTheAssertion) {
+    RunnerHarness run;
+    const fs::path log = run.mac().root() / ".standin/power-assertions.log";
+    fs::create_directories(log.parent_path());
+    ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
+    const std::string digest = run.writeManifest(manifestWith({}));
+    const ToolRun result = run.runInstall(digest);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto events = run.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().message, "Completed 0 packages.");
+}
+
 struct RefusalCase {
     std::string label;
     // Lays out the manifest and returns the digest for the command line.
