@@ -39,11 +39,7 @@ protected:
     BatchScreenTest() : BatchScreenWindow(QSize(1100, 780)) { settle(); }
 
     // The next event-loop turn: the coalesced rebuilds run.
-    void settle() {
-        QApplication::processEvents();
-        view->flushRebuilds();
-        QApplication::processEvents();
-    }
+    void settle() { test::settle(*view); }
 
     // Queues the inputs and lets the scan answer with `preview`.
     void scanTo(vessik::BatchPreview preview, std::vector<std::string> lines = {},
