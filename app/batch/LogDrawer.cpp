@@ -6,8 +6,10 @@
 #include "app/ui/TextStyle.hpp"
 
 #include <QHBoxLayout>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,6 +18,29 @@ namespace bramlet {
 namespace {
 
 constexpr double logFontPoints = 11;
+constexpr double entrySpacing = 2;
+
+// The plain-text layout stacks a log's entries edge to edge; this one leaves room below every
+// entry but the last. Painting, hit testing and scrolling all take an entry's rectangle from the
+// layout, so they agree on the room, and the wrapped lines of one entry stay together. The
+// plain-text layout is kept (rather than a rich-text one, which honours block margins) because
+// it lays out only the entries in view, however long the log grows.
+class SpacedEntriesLayout final : public QPlainTextDocumentLayout {
+public:
+    SpacedEntriesLayout(QTextDocument* document, qreal spacing)
+        : QPlainTextDocumentLayout(document), spacing_(spacing) {}
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override {
+        QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+        if (block.isVisible() && block.next().isValid()) {
+            rect.setHeight(rect.height() + spacing_);
+        }
+        return rect;
+    }
+
+private:
+    qreal spacing_;
+};
 
 QToolButton* captionButton(const char* name, const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -56,6 +81,9 @@ LogDrawer::LogDrawer(BatchInstallerViewModel& model, Clipboard& clipboard, QWidg
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("logText");
+    auto* document = new QTextDocument(text_);
+    document->setDocumentLayout(new SpacedEntriesLayout(document, entrySpacing));
+    text_->setDocument(document);
     text_->setReadOnly(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

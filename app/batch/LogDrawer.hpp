@@ -1,7 +1,7 @@
 // The live log drawer at the bottom of the batch screen: "Live Output Log" with "Copy Log" and
-// "Hide" above every line of the view model's live log, monospaced and selectable. New lines
-// are appended, never the whole log rewritten, so a long run stays smooth; the view follows the
-// newest line whenever the count changes.
+// "Hide" above every line of the view model's live log, monospaced, two points apart and
+// selectable. New lines are appended, never the whole log rewritten, so a long run stays smooth;
+// the view follows the newest line whenever the count changes.
 #pragma once
 
 #include "app/models/AppServices.hpp"

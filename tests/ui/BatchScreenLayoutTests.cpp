@@ -1,13 +1,16 @@
 // The batch screen at the main window's opening size with names as long as vendors make them:
 // nothing in the preview reaches past its column, no text is cut but with "…", no two texts
-// overlap, and the header keeps its texts readable.
+// overlap, the header keeps its texts readable, and the log keeps its entries apart.
 #include "app/shell/ContentView.hpp"
 
+#include "tests/support/app/PublishedForTests.hpp"
 #include "tests/support/ui/LayoutChecks.hpp"
 #include "tests/ui/BatchScreenFixture.hpp"
 #include "tests/ui/BatchScreenSamples.hpp"
 
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextBlock>
 
 #include <gmock/gmock.h>
 
@@ -95,6 +98,54 @@ TEST_F(BatchScreenLayoutTest, TheHeaderKeepsItsTextsWholeAtEveryStep) {
     expectTheHeaderHolds();
     EXPECT_TRUE(showsWholeText("inputSummary"));
     shot("batch-stopping-opening-size");
+}
+
+// The rectangle of the visual line that holds `position` of the log.
+QRect logLineAt(const QPlainTextEdit& log, int position) {
+    QTextCursor cursor(log.document());
+    cursor.setPosition(position);
+    return log.cursorRect(cursor);
+}
+
+TEST_F(BatchScreenLayoutTest, LogEntriesStandTwoPointsApartWhileAWrappedEntryKeepsItsLines) {
+    click("logButton");
+    PublishedForTests::modify(model->liveLogLines, [](auto& lines) {
+        for (int i = 1; i <= 30; ++i) {
+            lines.push_back("Verified Strings.vst3 " + std::to_string(i) + ".0");
+        }
+        lines.push_back("    Still installing Strings (2 min) \u2014 the installer is copying its "
+                        "sample library, which can take a while on a slow disk, and writes "
+                        "nothing to this log until it is done.");
+        lines.push_back("Installing Strings (2/2)");
+    });
+    showAtOpeningSize();
+    const auto* log = find<QPlainTextEdit>("logText");
+    ASSERT_NE(log, nullptr);
+    const QTextBlock last = log->document()->lastBlock();
+    const QTextBlock wrapped = last.previous();
+    const QTextBlock before = wrapped.previous();
+    ASSERT_GT(wrapped.layout()->lineCount(), 1) << "the long entry should wrap";
+
+    const QRect beforeLine = logLineAt(*log, before.position());
+    const QRect wrappedTop = logLineAt(*log, wrapped.position());
+    const QRect wrappedBottom = logLineAt(*log, wrapped.position() + wrapped.length() - 1);
+    const QRect lastLine = logLineAt(*log, last.position());
+    ASSERT_TRUE(log->viewport()->rect().contains(lastLine)) << "the view follows the newest line";
+    // Between two entries: two points of space.
+    EXPECT_EQ(wrappedTop.top() - beforeLine.bottom() - 1, 2);
+    EXPECT_EQ(lastLine.top() - wrappedBottom.bottom() - 1, 2);
+    // Inside one entry its lines follow each other without a gap.
+    EXPECT_EQ(wrappedBottom.top() - wrappedTop.top(),
+              (wrapped.layout()->lineCount() - 1) * wrappedTop.height());
+    // Where an entry is drawn, a click selects in that entry, however many gaps lie above it.
+    for (QTextBlock block = log->document()->firstBlock(); block.isValid(); block = block.next()) {
+        const QRect line = logLineAt(*log, block.position());
+        if (log->viewport()->rect().contains(line)) {
+            EXPECT_EQ(log->cursorForPosition({30, line.center().y()}).blockNumber(),
+                      block.blockNumber());
+        }
+    }
+    shot("batch-log-drawer-spacing");
 }
 
 } // namespace
