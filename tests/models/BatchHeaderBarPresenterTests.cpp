@@ -1,8 +1,12 @@
 #include "app/models/batch/BatchHeaderBarPresenter.hpp"
 
+#include "tests/support/CaseLabel.hpp"
 #include "tests/support/app/QtPrinting.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace bramlet {
@@ -10,54 +14,71 @@ namespace {
 
 using namespace BatchHeaderBarPresenter;
 
-TEST(BatchHeaderBar, TheActionButtonFollowsTheRun) {
-    const struct {
-        ActionInputs inputs;
-        ActionKind kind;
-        const char* text;
-        std::optional<QString> symbol;
-        bool enabled;
-    } cases[] = {
-        // Before a run: the count of installable plans, enabled only when installing can start.
-        {{.installableCount = 3, .canInstall = true},
-         ActionKind::install,
-         "Install (3)",
-         "arrow.down.circle.fill",
-         true},
-        {{.installableCount = 0, .canInstall = false},
-         ActionKind::install,
-         "Install (0)",
-         "arrow.down.circle.fill",
-         false},
-        {{.installableCount = 2, .canInstall = false},
-         ActionKind::install,
-         "Install (2)",
-         "arrow.down.circle.fill",
-         false},
-        // While a run is on, whatever a previous summary or the counts say.
-        {{.isInstalling = true, .hasSummary = true, .installableCount = 2, .canInstall = true},
-         ActionKind::stop,
-         "Stop After Current Package",
-         "stop.circle",
-         true},
-        {{.isInstalling = true, .stopRequested = true},
-         ActionKind::stop,
-         "Stopping After Current…",
-         "stop.circle",
-         false},
-        // After a run.
-        {{.stopRequested = true, .hasSummary = true, .installableCount = 4},
-         ActionKind::rescan,
-         "Rescan",
-         std::nullopt,
-         true},
-    };
-    for (const auto& c : cases) {
-        const auto button = actionButton(c.inputs);
-        EXPECT_EQ(button.kind, c.kind) << c.text;
-        EXPECT_EQ(button.look, (ButtonLook{QString::fromUtf8(c.text), c.symbol, c.enabled}));
-    }
+struct ActionCase {
+    std::string label;
+    ActionInputs inputs;
+    ActionKind kind;
+    const char* text;
+    std::optional<QString> symbol;
+    bool enabled;
+};
+void PrintTo(const ActionCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+class BatchActionButton : public ::testing::TestWithParam<ActionCase> {};
+
+TEST_P(BatchActionButton, FollowsTheRun) {
+    const ActionCase& c = GetParam();
+    const auto button = actionButton(c.inputs);
+    EXPECT_EQ(button.kind, c.kind);
+    EXPECT_EQ(button.look, (ButtonLook{QString::fromUtf8(c.text), c.symbol, c.enabled}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchActionButton,
+    ::testing::Values(
+        // Before a run: the count of installable plans, enabled only when installing can start.
+        ActionCase{"InstallableCanStart",
+                   {.installableCount = 3, .canInstall = true},
+                   ActionKind::install,
+                   "Install (3)",
+                   "arrow.down.circle.fill",
+                   true},
+        ActionCase{"NothingInstallable",
+                   {.installableCount = 0, .canInstall = false},
+                   ActionKind::install,
+                   "Install (0)",
+                   "arrow.down.circle.fill",
+                   false},
+        ActionCase{"InstallableCannotStart",
+                   {.installableCount = 2, .canInstall = false},
+                   ActionKind::install,
+                   "Install (2)",
+                   "arrow.down.circle.fill",
+                   false},
+        // While a run is on, whatever a previous summary or the counts say.
+        ActionCase{
+            "Running",
+            {.isInstalling = true, .hasSummary = true, .installableCount = 2, .canInstall = true},
+            ActionKind::stop,
+            "Stop After Current Package",
+            "stop.circle",
+            true},
+        ActionCase{"RunningWithTheStopRequested",
+                   {.isInstalling = true, .stopRequested = true},
+                   ActionKind::stop,
+                   "Stopping After Current…",
+                   "stop.circle",
+                   false},
+        // After a run.
+        ActionCase{"AfterARun",
+                   {.stopRequested = true, .hasSummary = true, .installableCount = 4},
+                   ActionKind::rescan,
+                   "Rescan",
+                   std::nullopt,
+                   true}),
+    test::CaseLabel());
 
 TEST(BatchHeaderBar, AddButtonQueueButtonsAndExport) {
     EXPECT_EQ(addButton(false, false),

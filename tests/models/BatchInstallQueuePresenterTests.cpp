@@ -1,11 +1,15 @@
 #include "app/models/batch/InstallQueuePresenter.hpp"
 
 #include "tests/models/BatchPresenterSamples.hpp"
+#include "tests/support/CaseLabel.hpp"
 #include "tests/support/app/QtPrinting.hpp"
 
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace bramlet {
@@ -18,130 +22,165 @@ using vessik::PlugInFormat;
 const std::set<PlugInFormat> allFormats(vessik::allPlugInFormats.begin(),
                                         vessik::allPlugInFormats.end());
 
-TEST(BatchInstallQueue, TargetLines) {
-    std::set<PlugInFormat> noVst2 = allFormats;
-    noVst2.erase(PlugInFormat::vst2);
-    const struct {
-        vessik::BundleTarget target;
-        const std::set<PlugInFormat>* formats;
-        TargetLine expected;
-    } cases[] = {
-        {bundle("/Library/Audio/Plug-Ins/VST3/Reverb.vst3", PlugInFormat::vst3, "1.3.0", "1.2.0"),
-         &allFormats,
-         {"Reverb.vst3", "1.2.0 → 1.3.0", Tint::primary, false}},
-        {[] {
-             auto target =
-                 bundle("/Library/Audio/Plug-Ins/CLAP/Synth.clap", PlugInFormat::clap, "2.0");
-             target.otherVersions = {"2.1"};
-             return target;
-         }(),
-         &allFormats,
-         {"Synth.clap", "new → 2.0 or 2.1", Tint::primary, false}},
-        // The same version, however it is written, is drawn quietly.
-        {bundle("/Library/Audio/Plug-Ins/VST3/Reverb.vst3", PlugInFormat::vst3, "1.2", "1.2.0"),
-         &allFormats,
-         {"Reverb.vst3", "1.2.0 → 1.2", Tint::secondary, false}},
-        // Installed, version unreadable, left to the installer's own choice.
-        {bundle("/Library/Audio/Plug-Ins/Components/Reverb.component", PlugInFormat::au, "1.3",
-                std::nullopt, std::nullopt, true),
-         &allFormats,
-         {"Reverb.component", "unreadable → 1.3", Tint::primary, true}},
-        // Switched off while the format is allowed: the installer leaves it.
-        {bundle("/Library/Audio/Plug-Ins/VST3/Reverb.vst3", PlugInFormat::vst3, "1.3", "1.2",
-                false),
-         &allFormats,
-         {"Reverb.vst3", "stays at 1.2 (unchecked; pkg has 1.3)", Tint::secondary, false}},
-        {bundle("/Library/Audio/Plug-Ins/VST3/Reverb.vst3", PlugInFormat::vst3, "1.3", std::nullopt,
-                false),
-         &allFormats,
-         {"Reverb.vst3", "stays at new (unchecked; pkg has 1.3)", Tint::secondary, false}},
-        // Switched off because the user unchecked the format.
-        {bundle("/Library/Audio/Plug-Ins/VST/Reverb.vst", PlugInFormat::vst2, "1.3", "1.2", false),
-         &noVst2,
-         {"Reverb.vst", "skipped (VST2 unchecked)", Tint::secondary, false}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(targetLine(c.target, *c.formats), c.expected) << c.expected.text.toStdString();
-    }
+std::set<PlugInFormat> allBut(PlugInFormat format) {
+    std::set<PlugInFormat> formats = allFormats;
+    formats.erase(format);
+    return formats;
 }
+
+struct TargetCase {
+    std::string label;
+    vessik::BundleTarget target;
+    std::set<PlugInFormat> formats;
+    TargetLine expected;
+};
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class BatchTargetLine : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(BatchTargetLine, SaysWhatTheRunDoesToTheBundle) {
+    const TargetCase& c = GetParam();
+    EXPECT_EQ(targetLine(c.target, c.formats), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchTargetLine,
+    ::testing::Values(TargetCase{"AnUpdate",
+                                 bundle("/Library/Audio/Plug-Ins/VST3/Reverb.vst3",
+                                        PlugInFormat::vst3, "1.3.0", "1.2.0"),
+                                 allFormats,
+                                 {"Reverb.vst3", "1.2.0 → 1.3.0", Tint::primary, false}},
+                      TargetCase{"ANewBundleWithOtherVersions",
+                                 [] {
+                                     auto target = bundle("/Library/Audio/Plug-Ins/CLAP/Synth.clap",
+                                                          PlugInFormat::clap, "2.0");
+                                     target.otherVersions = {"2.1"};
+                                     return target;
+                                 }(),
+                                 allFormats,
+                                 {"Synth.clap", "new → 2.0 or 2.1", Tint::primary, false}},
+                      // The same version, however it is written, is drawn quietly.
+                      TargetCase{"TheSameVersionWrittenOtherwise",
+                                 bundle("/Library/Audio/Plug-Ins/VST3/Reverb.vst3",
+                                        PlugInFormat::vst3, "1.2", "1.2.0"),
+                                 allFormats,
+                                 {"Reverb.vst3", "1.2.0 → 1.2", Tint::secondary, false}},
+                      // Installed, version unreadable, left to the installer's own choice.
+                      TargetCase{"UnreadableAndLeftToTheInstaller",
+                                 bundle("/Library/Audio/Plug-Ins/Components/Reverb.component",
+                                        PlugInFormat::au, "1.3", std::nullopt, std::nullopt, true),
+                                 allFormats,
+                                 {"Reverb.component", "unreadable → 1.3", Tint::primary, true}},
+                      // Switched off while the format is allowed: the installer leaves it.
+                      TargetCase{"SwitchedOffWhereInstalled",
+                                 bundle("/Library/Audio/Plug-Ins/VST3/Reverb.vst3",
+                                        PlugInFormat::vst3, "1.3", "1.2", false),
+                                 allFormats,
+                                 {"Reverb.vst3", "stays at 1.2 (unchecked; pkg has 1.3)",
+                                  Tint::secondary, false}},
+                      TargetCase{"SwitchedOffWhereNew",
+                                 bundle("/Library/Audio/Plug-Ins/VST3/Reverb.vst3",
+                                        PlugInFormat::vst3, "1.3", std::nullopt, false),
+                                 allFormats,
+                                 {"Reverb.vst3", "stays at new (unchecked; pkg has 1.3)",
+                                  Tint::secondary, false}},
+                      // Switched off because the user unchecked the format.
+                      TargetCase{
+                          "ItsFormatUnchecked",
+                          bundle("/Library/Audio/Plug-Ins/VST/Reverb.vst", PlugInFormat::vst2,
+                                 "1.3", "1.2", false),
+                          allBut(PlugInFormat::vst2),
+                          {"Reverb.vst", "skipped (VST2 unchecked)", Tint::secondary, false}}),
+    test::CaseLabel());
 
 TEST(BatchInstallQueue, HeadlineCountsInstallableOfAllPlans) {
     EXPECT_EQ(headline(3, 5), "Install Queue (3 of 5 selected)");
     EXPECT_EQ(headline(0, 2), "Install Queue (0 of 2 selected)");
 }
 
+// The plans of the row cases and the run states they are shown with.
+const vessik::InstallPlan upToDate = test::upToDatePlan("Current");
+const vessik::InstallPlan deselected = test::deselectedPlan("Off");
+const vessik::InstallPlan fresh = test::newPlan("Fresh");
+const std::map<vessik::Uuid, PlanExecutionState> runStates{
+    {upToDate.id, PlanExecutionState::skippedUpToDate()},
+    {fresh.id, PlanExecutionState::installing()},
+};
+const std::map<vessik::Uuid, PlanExecutionState> noStates;
+
 struct RowCase {
-    const char* name;
+    std::string label;
     vessik::InstallPlan plan;
     QueueInputs inputs;
     const char* badge;
     std::optional<QString> symbol;
     double opacity;
 };
-
-TEST(BatchInstallQueue, RowBadgeAndDimmingThroughTheRun) {
-    const auto upToDate = test::upToDatePlan("Current");
-    const auto deselected = test::deselectedPlan("Off");
-    const auto fresh = test::newPlan("Fresh");
-    const std::map<vessik::Uuid, PlanExecutionState> states{
-        {upToDate.id, PlanExecutionState::skippedUpToDate()},
-        {fresh.id, PlanExecutionState::installing()},
-    };
-    const std::map<vessik::Uuid, PlanExecutionState> none;
-    const RowCase cases[] = {
-        {"excluded before a run",
-         upToDate,
-         {.skipUpToDate = true, .planStates = &none},
-         "Skipped",
-         "forward.fill",
-         0.65},
-        {"up to date, not skipped",
-         upToDate,
-         {.skipUpToDate = false, .planStates = &none},
-         "Up to Date",
-         "checkmark",
-         1.0},
-        {"every target off",
-         deselected,
-         {.skipUpToDate = false, .planStates = &none},
-         "Skipped",
-         "forward.fill",
-         0.65},
-        {"during a run, full opacity",
-         upToDate,
-         {.skipUpToDate = true, .isInstalling = true, .planStates = &states},
-         "Skipped",
-         "forward.fill",
-         1.0},
-        {"during a run, its state",
-         fresh,
-         {.isInstalling = true, .planStates = &states},
-         "Installing…",
-         "arrow.triangle.2.circlepath",
-         1.0},
-        {"during a run, no entry",
-         deselected,
-         {.isInstalling = true, .planStates = &states},
-         "Skipped",
-         std::nullopt,
-         1.0},
-        {"after a run, dimmed again",
-         upToDate,
-         {.hasSummary = true, .planStates = &states},
-         "Skipped",
-         "forward.fill",
-         0.65},
-    };
-    for (const auto& c : cases) {
-        QueueInputs inputs = c.inputs;
-        inputs.enabledFormats = &allFormats;
-        const auto row = planRow(c.plan, inputs);
-        EXPECT_EQ(row.badge.text, QString::fromUtf8(c.badge)) << c.name;
-        EXPECT_EQ(row.badge.symbol, c.symbol) << c.name;
-        EXPECT_DOUBLE_EQ(row.opacity, c.opacity) << c.name;
-        EXPECT_EQ(row.labelTint, row.excluded ? Tint::secondary : Tint::primary) << c.name;
-    }
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+class BatchRowBadge : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(BatchRowBadge, AndItsDimmingThroughTheRun) {
+    const RowCase& c = GetParam();
+    QueueInputs inputs = c.inputs;
+    inputs.enabledFormats = &allFormats;
+    const auto row = planRow(c.plan, inputs);
+    EXPECT_EQ(row.badge.text, QString::fromUtf8(c.badge));
+    EXPECT_EQ(row.badge.symbol, c.symbol);
+    EXPECT_DOUBLE_EQ(row.opacity, c.opacity);
+    EXPECT_EQ(row.labelTint, row.excluded ? Tint::secondary : Tint::primary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchRowBadge,
+                         ::testing::Values(RowCase{"ExcludedBeforeARun",
+                                                   upToDate,
+                                                   {.skipUpToDate = true, .planStates = &noStates},
+                                                   "Skipped",
+                                                   "forward.fill",
+                                                   0.65},
+                                           RowCase{"UpToDateNotSkipped",
+                                                   upToDate,
+                                                   {.skipUpToDate = false, .planStates = &noStates},
+                                                   "Up to Date",
+                                                   "checkmark",
+                                                   1.0},
+                                           RowCase{"EveryTargetOff",
+                                                   deselected,
+                                                   {.skipUpToDate = false, .planStates = &noStates},
+                                                   "Skipped",
+                                                   "forward.fill",
+                                                   0.65},
+                                           RowCase{"DuringARunAtFullOpacity",
+                                                   upToDate,
+                                                   {.skipUpToDate = true,
+                                                    .isInstalling = true,
+                                                    .planStates = &runStates},
+                                                   "Skipped",
+                                                   "forward.fill",
+                                                   1.0},
+                                           RowCase{"DuringARunItsState",
+                                                   fresh,
+                                                   {.isInstalling = true, .planStates = &runStates},
+                                                   "Installing…",
+                                                   "arrow.triangle.2.circlepath",
+                                                   1.0},
+                                           RowCase{"DuringARunNoEntry",
+                                                   deselected,
+                                                   {.isInstalling = true, .planStates = &runStates},
+                                                   "Skipped",
+                                                   std::nullopt,
+                                                   1.0},
+                                           RowCase{"AfterARunDimmedAgain",
+                                                   upToDate,
+                                                   {.hasSummary = true, .planStates = &runStates},
+                                                   "Skipped",
+                                                   "forward.fill",
+                                                   0.65}),
+                         test::CaseLabel());
 
 TEST(BatchInstallQueue, RowPartsFromThePlan) {
     auto plan = test::planWith(

@@ -1,9 +1,12 @@
 #include "app/models/batch/PreviewPanelPresenter.hpp"
 
 #include "tests/models/BatchPresenterSamples.hpp"
+#include "tests/support/CaseLabel.hpp"
 #include "tests/support/app/QtPrinting.hpp"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace bramlet {
@@ -91,51 +94,66 @@ TEST(BatchPreviewPanel, NotHandledNamesJoined) {
     EXPECT_EQ(notHandledText({"notes.txt", "Read Me.pdf"}), "Not handled: notes.txt, Read Me.pdf");
 }
 
-TEST(BatchRunSummary, HeadlineToneAndSymbol) {
-    const auto finding = test::skippedFinding("/Library/Audio/Plug-Ins/Components/Synth.component");
-    const struct {
-        vessik::PostInstallSummary summary;
-        Tint tone;
-        const char* symbol;
-        const char* headline;
-    } cases[] = {
-        {{.completedCount = 3, .totalPlanned = 3, .verifiedVersionCount = 7},
-         Tint::green,
-         "checkmark.seal.fill",
-         "Completed — 3 packages, 7 versions verified"},
-        {{.completedCount = 1,
-          .totalPlanned = 1,
-          .verifiedVersionCount = 0,
-          .unconfirmedFindings = {finding}},
-         Tint::orange,
-         "exclamationmark.triangle.fill",
-         "Completed with Warnings — 1 package, 0 versions verified"},
-        // Fewer plans than planned without error, stop or warning: plain headline, orange.
-        {{.completedCount = 1, .totalPlanned = 2, .verifiedVersionCount = 1},
-         Tint::orange,
-         "exclamationmark.triangle.fill",
-         "Completed — 1 package, 1 version verified"},
-        {{.completedCount = 2, .totalPlanned = 5, .stoppedEarly = true},
-         Tint::orange,
-         "exclamationmark.triangle.fill",
-         "Stopped as Requested — 2/5 completed"},
-        // An error wins, even when every package completed; always " packages completed".
-        {{.completedCount = 1,
-          .totalPlanned = 1,
-          .verifiedVersionCount = 1,
-          .stoppedEarly = true,
-          .errorMessage = "Installation failed."},
-         Tint::orange,
-         "exclamationmark.triangle.fill",
-         "Incomplete — 1/1 packages completed"},
-    };
-    for (const auto& c : cases) {
-        const auto look = runSummary(c.summary);
-        EXPECT_EQ(look.headline, QString::fromUtf8(c.headline));
-        EXPECT_EQ(look.tone, c.tone) << c.headline;
-        EXPECT_EQ(look.symbol, c.symbol) << c.headline;
-    }
+struct HeadlineCase {
+    std::string label;
+    vessik::PostInstallSummary summary;
+    Tint tone;
+    const char* symbol;
+    const char* headline;
+};
+void PrintTo(const HeadlineCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+class BatchRunSummaryHeadline : public ::testing::TestWithParam<HeadlineCase> {};
+
+TEST_P(BatchRunSummaryHeadline, ItsToneAndSymbol) {
+    const HeadlineCase& c = GetParam();
+    const auto look = runSummary(c.summary);
+    EXPECT_EQ(look.headline, QString::fromUtf8(c.headline));
+    EXPECT_EQ(look.tone, c.tone);
+    EXPECT_EQ(look.symbol, c.symbol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchRunSummaryHeadline,
+    ::testing::Values(
+        HeadlineCase{"Completed",
+                     {.completedCount = 3, .totalPlanned = 3, .verifiedVersionCount = 7},
+                     Tint::green,
+                     "checkmark.seal.fill",
+                     "Completed — 3 packages, 7 versions verified"},
+        HeadlineCase{"CompletedWithWarnings",
+                     {.completedCount = 1,
+                      .totalPlanned = 1,
+                      .verifiedVersionCount = 0,
+                      .unconfirmedFindings = {test::skippedFinding(
+                          "/Library/Audio/Plug-Ins/Components/Synth.component")}},
+                     Tint::orange,
+                     "exclamationmark.triangle.fill",
+                     "Completed with Warnings — 1 package, 0 versions verified"},
+        // Fewer plans than planned without error, stop or warning: plain headline, orange.
+        HeadlineCase{"FewerThanPlanned",
+                     {.completedCount = 1, .totalPlanned = 2, .verifiedVersionCount = 1},
+                     Tint::orange,
+                     "exclamationmark.triangle.fill",
+                     "Completed — 1 package, 1 version verified"},
+        HeadlineCase{"Stopped",
+                     {.completedCount = 2, .totalPlanned = 5, .stoppedEarly = true},
+                     Tint::orange,
+                     "exclamationmark.triangle.fill",
+                     "Stopped as Requested — 2/5 completed"},
+        // An error wins, even when every package completed; always " packages completed".
+        HeadlineCase{"AnErrorWinsOverAStopAndACompleteCount",
+                     {.completedCount = 1,
+                      .totalPlanned = 1,
+                      .verifiedVersionCount = 1,
+                      .stoppedEarly = true,
+                      .errorMessage = "Installation failed."},
+                     Tint::orange,
+                     "exclamationmark.triangle.fill",
+                     "Incomplete — 1/1 packages completed"}),
+    test::CaseLabel());
 
 TEST(BatchRunSummary, ErrorNotesRestartsAndBulletsOutstandingFirst) {
     auto outstanding = test::skippedFinding("/Library/Audio/Plug-Ins/Components/Synth.component");

@@ -2,6 +2,7 @@
 #include "app/models/OwnedWorker.hpp"
 #include "app/models/ThreadWorker.hpp"
 
+#include "tests/support/CaseLabel.hpp"
 #include "tests/support/app/FakeServices.hpp"
 #include "tests/support/app/PublishedForTests.hpp"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,26 +64,42 @@ TEST(ThreadWorker, RunsJobsInOrderOffTheCallerAndFinishesThemBeforeItEnds) {
     EXPECT_NE(jobThread, std::this_thread::get_id());
 }
 
-// The priority is the thread's own, taken before its first job.
-TEST(ThreadWorker, RunsItsJobsAtItsPriority) {
-    struct Case {
-        WorkPriority priority;
-        QThread::Priority expected;
-    };
-    for (const Case& c : {Case{WorkPriority::userInitiated, QThread::HighPriority},
-                          Case{WorkPriority::utility, QThread::LowPriority}}) {
-        std::optional<QThread::Priority> seen;
-        {
-            ThreadWorker worker(c.priority);
-            worker.submit([&] { seen = QThread::currentThread()->priority(); });
-        }
-        EXPECT_EQ(seen, c.expected) << static_cast<int>(c.priority);
-    }
-    std::optional<QThread::Priority> standard;
+// The priority a job of a new worker runs at; the worker has ended when this returns.
+template <typename... Arguments>
+std::optional<QThread::Priority> priorityOfAJob(Arguments... arguments) {
+    std::optional<QThread::Priority> seen;
     {
-        ThreadWorker worker;
-        worker.submit([&] { standard = QThread::currentThread()->priority(); });
+        ThreadWorker worker(arguments...);
+        worker.submit([&] { seen = QThread::currentThread()->priority(); });
     }
+    return seen;
+}
+
+// The priority is the thread's own, taken before its first job.
+struct PriorityCase {
+    std::string label;
+    WorkPriority priority;
+    QThread::Priority expected;
+};
+void PrintTo(const PriorityCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ThreadWorkerPriority : public ::testing::TestWithParam<PriorityCase> {};
+
+TEST_P(ThreadWorkerPriority, RunsItsJobsAtItsPriority) {
+    EXPECT_EQ(priorityOfAJob(GetParam().priority), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreadWorkerPriority,
+    ::testing::Values(PriorityCase{"UserInitiated", WorkPriority::userInitiated,
+                                   QThread::HighPriority},
+                      PriorityCase{"Utility", WorkPriority::utility, QThread::LowPriority}),
+    test::CaseLabel());
+
+TEST(ThreadWorker, RunsItsJobsAtTheStandardPriorityUnlessToldOtherwise) {
+    const auto standard = priorityOfAJob();
     EXPECT_NE(standard, QThread::HighPriority);
     EXPECT_NE(standard, QThread::LowPriority);
 }

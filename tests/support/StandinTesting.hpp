@@ -2,6 +2,7 @@
 // out files with a given mode and owner.
 #pragma once
 
+#include "tests/support/CaseLabel.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ToolRun.hpp"
 
@@ -51,13 +52,6 @@ void chownTree(const std::filesystem::path& top, unsigned uid = nobodyId);
 // A symbolic link owned by uid/gid.
 void makeLink(const std::filesystem::path& path, const std::filesystem::path& target,
               unsigned uid = nobodyId, unsigned gid = nobodyId);
-
-// Names the cases of a parameterised test after their `label` field (letters, digits, '_').
-struct CaseLabel {
-    template <typename Info> std::string operator()(const Info& info) const {
-        return info.param.label;
-    }
-};
 
 // lstat of the path; throws when it fails.
 struct stat statOf(const std::filesystem::path& path);

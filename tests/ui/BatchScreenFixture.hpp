@@ -1,6 +1,4 @@
-// The batch screen on the offscreen platform, over a view model whose scans, runs and main
-// thread the test steps by hand. Rebuilds are flushed with settle(), as the next event-loop turn
-// would run them.
+// The batch screen's tests: its window, and the steps and reads they share.
 #pragma once
 
 #include "app/batch/BatchInstallerView.hpp"
@@ -15,7 +13,6 @@
 #include "tests/support/ui/UiEvents.hpp"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -37,9 +34,6 @@ inline QString symbolOf(const QWidget* widget) {
 class BatchScreenTest : public ::testing::Test, protected BatchScreenWindow {
 protected:
     BatchScreenTest() : BatchScreenWindow(QSize(1100, 780)) { settle(); }
-
-    // The next event-loop turn: the coalesced rebuilds run.
-    void settle() { test::settle(*view); }
 
     // Queues the inputs and lets the scan answer with `preview`.
     void scanTo(vessik::BatchPreview preview, std::vector<std::string> lines = {},

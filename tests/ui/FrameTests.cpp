@@ -5,6 +5,7 @@
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"
 
+#include "tests/support/CaseLabel.hpp"
 #include "tests/support/ui/Screenshots.hpp"
 
 #include <QApplication>
@@ -17,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
+#include <ostream>
+#include <string>
 
 namespace bramlet {
 namespace {
@@ -84,20 +88,31 @@ int inkedPixels(const QImage& image) {
     return count;
 }
 
-TEST(Symbols, EveryScreenSymbolIsOursAndDrawsItsOwnPicture) {
-    const QImage fallback = drawn("no.such.symbol");
+class ScreenSymbol : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenSymbol, IsOursAndDrawsAPictureOfItsOwn) {
     EXPECT_FALSE(Symbols::isKnown("no.such.symbol"));
+    EXPECT_TRUE(Symbols::isKnown(GetParam()));
+    const QImage image = drawn(GetParam());
+    EXPECT_GT(inkedPixels(image), 20);
+    EXPECT_NE(image, drawn("no.such.symbol"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, ScreenSymbol, ::testing::ValuesIn(screenSymbols),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+TEST(Symbols, NoTwoScreenSymbolsDrawTheSamePicture) {
     std::map<QByteArray, QString> pictures;
     for (const char* name : screenSymbols) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(Symbols::isKnown(name));
         const QImage image = drawn(name);
-        EXPECT_GT(inkedPixels(image), 20);
-        EXPECT_NE(image, fallback);
         const QByteArray bits(reinterpret_cast<const char*>(image.constBits()),
                               static_cast<int>(image.sizeInBytes()));
         const auto [entry, fresh] = pictures.emplace(bits, name);
-        EXPECT_TRUE(fresh) << "draws the same picture as " << entry->second.toStdString();
+        EXPECT_TRUE(fresh) << name << " draws the same picture as " << entry->second.toStdString();
     }
 }
 
@@ -154,29 +169,40 @@ TEST(Symbols, ADisabledButtonGreysItsSymbolAsItsTitle) {
     EXPECT_GT(inked, 0);
 }
 
-TEST(ButtonRoles, AProminentButtonIsFilledWithItsOwnColourBehindALightTitle) {
-    // The fill is the colour itself, not the platform's lightened and greyed bezel, so the light
-    // title stays readable; a disabled one keeps the platform's plain bezel.
-    const struct {
-        ScreenParts::ButtonRole role;
-        QColor fill;
-    } cases[] = {
-        {ScreenParts::ButtonRole::prominent, Theme::color(Tint::accent)},
-        {ScreenParts::ButtonRole::destructiveProminent, Theme::color(Tint::red)},
-    };
-    for (const auto& c : cases) {
-        QPushButton button("Install (2)");
-        ScreenParts::setButtonRole(&button, c.role);
-        button.resize(120, 26);
-        const auto fillOf = [&button] {
-            return QColor(button.grab().toImage().pixel(6, button.height() / 2));
-        };
-        EXPECT_EQ(fillOf().rgb(), c.fill.rgb());
-        EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText).lightness(), 255);
-        button.setEnabled(false);
-        EXPECT_NE(fillOf().rgb(), c.fill.rgb());
-    }
+struct RoleCase {
+    std::string label;
+    ScreenParts::ButtonRole role;
+    Tint fill;
+};
+void PrintTo(const RoleCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+class ProminentButton : public ::testing::TestWithParam<RoleCase> {};
+
+// The fill is the colour itself, not the platform's lightened and greyed bezel, so the light
+// title stays readable; a disabled one keeps the platform's plain bezel.
+TEST_P(ProminentButton, IsFilledWithItsOwnColourBehindALightTitle) {
+    const RoleCase& c = GetParam();
+    const QColor fill = Theme::color(c.fill);
+    QPushButton button("Install (2)");
+    ScreenParts::setButtonRole(&button, c.role);
+    button.resize(120, 26);
+    const auto fillOf = [&button] {
+        return QColor(button.grab().toImage().pixel(6, button.height() / 2));
+    };
+    EXPECT_EQ(fillOf().rgb(), fill.rgb());
+    EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText).lightness(), 255);
+    button.setEnabled(false);
+    EXPECT_NE(fillOf().rgb(), fill.rgb());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ButtonRoles, ProminentButton,
+    ::testing::Values(RoleCase{"Prominent", ScreenParts::ButtonRole::prominent, Tint::accent},
+                      RoleCase{"DestructiveProminent",
+                               ScreenParts::ButtonRole::destructiveProminent, Tint::red}),
+    test::CaseLabel());
 
 TEST(Symbols, WidgetsCarryTheNameTheyShow) {
     QLabel label;

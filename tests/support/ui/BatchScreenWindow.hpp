@@ -1,5 +1,6 @@
 // The batch screen alone in a shown window, over a view model whose previews, runs, workers and
 // main thread are fakes stepped by hand: what the screen's tests and its benchmark stand on.
+// Rebuilds are flushed with settle(), as the next event-loop turn would run them.
 #pragma once
 
 #include "app/batch/BatchInstallerView.hpp"
@@ -8,6 +9,7 @@
 #include "tests/support/app/FakeBatchCoordinator.hpp"
 #include "tests/support/app/FakePreviewBuilder.hpp"
 #include "tests/support/app/FakeServices.hpp"
+#include "tests/support/ui/UiEvents.hpp"
 
 #include <QSize>
 #include <QVBoxLayout>
@@ -29,6 +31,8 @@ struct BatchScreenWindow {
         window->resize(size);
         window->show();
     }
+
+    void settle() { test::settle(*view); }
 
     FakeServices fakes;
     std::shared_ptr<FakePreviewBuilder> previews = std::make_shared<FakePreviewBuilder>();
