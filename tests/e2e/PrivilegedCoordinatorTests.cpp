@@ -15,6 +15,7 @@
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/SampleMac.hpp"
+#include "tests/support/ScopedVariable.hpp"
 #include "tests/support/StandinTesting.hpp"
 #include "tests/support/ToolRun.hpp"
 
@@ -428,7 +429,7 @@ TEST(PrivilegedEventTail, DeliversEveryCompleteEventOnceAndInOrderWhileTheWriter
     };
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> delivered;
     const auto start = std::chrono::steady_clock::now();
-    ::setenv(adminAnswerVariable, "approve", 1);
+    const bramlet::test::ScopedVariable answer(adminAnswerVariable, "approve");
     const std::int32_t status =
         PrivilegedLaunch::run({.words = words, .prompt = "prompt", .eventFile = events},
                               [&](const vessik::RunnerEvent& event) {

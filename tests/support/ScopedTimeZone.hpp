@@ -1,35 +1,25 @@
 // The process's local time zone set for one test and put back afterwards.
 #pragma once
 
-#include <cstdlib>
+#include "tests/support/ScopedVariable.hpp"
+
 #include <ctime>
 #include <optional>
-#include <string>
 
 namespace bramlet::test {
 
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* current = std::getenv("TZ")) {
-            saved_ = current;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
+    explicit ScopedTimeZone(const char* zone) : variable_(std::in_place, "TZ", zone) { ::tzset(); }
     ~ScopedTimeZone() {
-        if (saved_) {
-            ::setenv("TZ", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
+        variable_.reset();
         ::tzset();
     }
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
 private:
-    std::optional<std::string> saved_;
+    std::optional<ScopedVariable> variable_;
 };
 
 } // namespace bramlet::test

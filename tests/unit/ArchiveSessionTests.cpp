@@ -4,6 +4,7 @@
 
 #include "tests/support/DiskImageBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ScopedVariable.hpp"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(ArchiveSession, MakesDistinctPrivateFoldersInTheTemporaryDirectory) {
 TEST(ArchiveSession, AFolderThatCannotBeMadeIsThrownAndNotRegistered) {
     MacRoot mac;
     bramlet::test::writeFile(mac.root() / "not-a-folder", "x");
-    ::setenv("TMPDIR", (mac.root() / "not-a-folder").c_str(), 1);
+    const bramlet::test::ScopedVariable temporary("TMPDIR", (mac.root() / "not-a-folder").c_str());
     ArchiveSession session;
     EXPECT_THROW(session.makeTemporaryDirectory("plugin-plan-"), std::system_error);
     EXPECT_TRUE(session.temporaryDirectories().empty());

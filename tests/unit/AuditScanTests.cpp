@@ -8,6 +8,7 @@
 #include "tests/support/BundleBuilder.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/MachOBytes.hpp"
+#include "tests/support/ScopedVariable.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -319,7 +320,7 @@ TEST_F(AuditScan, UserFoldersThatAreTheSystemFoldersAreSkipped) {
     }
     EXPECT_FALSE(plugins[0].duplicateWarning);
 
-    ::setenv("HOME", mac.root().c_str(), 1);
+    const bramlet::test::ScopedVariable home("HOME", mac.root().c_str());
     const std::vector<AuditedPlugin> again = scanAll();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].locations.size(), 2u);

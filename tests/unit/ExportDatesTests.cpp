@@ -4,6 +4,8 @@
 #include "Vessik/audit/PluginAuditor.hpp"
 #include "Vessik/batch/BatchReport.hpp"
 
+#include "tests/support/ScopedVariable.hpp"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -65,8 +67,8 @@ TEST(ExportDates, ReadInEnglishUnderTheCLocale) {
     // process started with both pinned.
     for (const char* locale : {"C", "POSIX"}) {
         SCOPED_TRACE(locale);
-        ::setenv("LC_ALL", locale, 1);
-        ::setenv("TZ", "UTC", 1);
+        const bramlet::test::ScopedVariable pinnedLocale("LC_ALL", locale);
+        const bramlet::test::ScopedVariable zone("TZ", "UTC");
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         EXPECT_EXIT(std::exit(misses() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
     }

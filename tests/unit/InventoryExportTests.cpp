@@ -6,6 +6,7 @@
 #include "Vessik/base/PluginProblem.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/ScopedTimeZone.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -127,14 +128,14 @@ TEST(InventoryExport, FilesMatchTheirGoldenBytes) {
     // Markdown dates follow the user's locale and time zone, which are read once per process on
     // first use: compare in a fresh process started with both pinned, so that no test run
     // before this one in the same process can have fixed them already.
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
-    ::setenv("TZ", "UTC", 1);
+    const bramlet::test::ScopedVariable locale("LC_ALL", "en_US.UTF-8");
+    const bramlet::test::ScopedVariable zone("TZ", "UTC");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(goldenMismatches() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(InventoryExport, CsvDatesAreUtcWhateverTheTimeZone) {
-    ::setenv("TZ", "Pacific/Kiritimati", 1);
+    const bramlet::test::ScopedTimeZone zone("Pacific/Kiritimati");
     const std::string csv = exportInventory({pad()}, ExportFormat::csv);
     EXPECT_NE(csv.find(",2020-01-06T10:40:00Z,2021-08-07T03:33:20Z,"), std::string::npos) << csv;
 }

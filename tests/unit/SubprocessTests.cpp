@@ -3,6 +3,7 @@
 
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
+#include "tests/support/ScopedVariable.hpp"
 
 #include <chrono>
 #include <fcntl.h>
@@ -138,7 +139,7 @@ TEST(Subprocess, StartsTheToolByItsFullPathInItsOwnGroupWithInputAtEnd) {
 }
 
 TEST(Subprocess, EnvironmentIsInheritedOrReplacedWhole) {
-    ::setenv("BRAMLET_CALLER_ONLY", "caller", 1);
+    const bramlet::test::ScopedVariable callerOnly("BRAMLET_CALLER_ONLY", "caller");
     EXPECT_EQ(runStub({"env", "BRAMLET_CALLER_ONLY"}).stdoutData, "BRAMLET_CALLER_ONLY=caller\n");
     EXPECT_EQ(Subprocess::run(stub, {"env", "BRAMLET_CALLER_ONLY", "env", "PATH", "env", "ONLY"},
                               30, Subprocess::Environment{{"ONLY", "1"}})

@@ -1,6 +1,8 @@
 #include "Vessik/base/Dates.hpp"
 #include "Vessik/base/Uuid.hpp"
 
+#include "tests/support/ScopedTimeZone.hpp"
+
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -55,8 +57,7 @@ TEST(Dates, ParsesExactlyTheWrittenForm) {
 }
 
 TEST(Dates, BackupStampUsesLocalTime) {
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
+    const bramlet::test::ScopedTimeZone zone("Europe/Berlin");
     // 13:30:05 UTC is 14:30:05 in Berlin in March.
     EXPECT_EQ(Dates::backupStamp(Date::fromUnixSeconds(1740835805.7)), "2025-03-01 143005");
     EXPECT_TRUE(Dates::isBackupStamp("2025-03-01 143005"));
