@@ -1,6 +1,6 @@
 // SHA-256 of a 4 GiB file: Hashing.fileSHA256Hex in a process of its own against
 // `/usr/bin/openssl dgst -sha256`, both as whole processes from a warm page cache, in turn.
-// Prints wall and CPU seconds, the throughput and ours / peer (goal: at most 1.0).
+// Prints wall and CPU seconds, the throughput and ours / peer (goal: at most 0.9).
 #include "Vessik/base/Hashing.hpp"
 
 #include "bench/Timing.hpp"
@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
     std::printf("SHA-256 of 4 GiB, whole processes, %d rounds in turn (peer: openssl dgst "
                 "-sha256)\n",
                 rounds);
-    printRatio("wall", wall, "s", "<= 1.0");
+    printRatio("wall", wall, "s", "<= 0.9");
     printRatio("CPU", figures(runs, [](const ProcessRun& run) { return run.cpuSeconds; }), "s",
-               "-");
+               "<= 0.9");
     std::printf("  throughput: ours %.2f GB/s, peer %.2f GB/s\n",
                 fileSize / median(wall.ours) / 1e9, fileSize / median(wall.peer) / 1e9);
     return 0;
