@@ -94,9 +94,15 @@ TEST_F(BatchScreenLayoutTest, TheHeaderKeepsItsTextsWholeAtEveryStep) {
     expectTheHeaderHolds();
     click("actionButton"); // stop after the current package
     ASSERT_EQ(textOf("actionButton"), "Stopping After Current…");
+    // The runner's acknowledgement stands beside the progress heading.
+    event({.kind = vessik::RunnerEvent::Kind::stopAcknowledged,
+           .planID = model->preview()->plans[0].id,
+           .message = "Stopping after this one. Please let it finish."});
     showAtOpeningSize();
     expectTheHeaderHolds();
     EXPECT_TRUE(showsWholeText("inputSummary"));
+    expectThePreviewHolds();
+    EXPECT_EQ(textOf("installProgressTitle"), "Installing 0 of 2…");
     shot("batch-stopping-opening-size");
 }
 
