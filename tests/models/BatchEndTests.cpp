@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = vessik::RunnerEvent::Kind;
 using namespace Events;
+using vessik::PlugInFormat;
 
 const vessik::Uuid A = planID(1);
 const vessik::Uuid B = planID(2);
@@ -312,12 +313,14 @@ TEST_F(BatchViewModelTest, FindingsWithoutAPlanAreKeptAndARestartFlagOfNoListsNo
     EXPECT_EQ(runLog().back(), "Restart your Mac to finish \u2014 B");
 }
 
-// The note about copied AU bundles: only for a drag-copy of an AU that the runner confirmed.
+// The note about copied AU bundles: only for a drag-copy whose first bundle is an AU, and only
+// when the runner confirmed that plan itself.
 struct AUNoteCase {
     std::string label;
     bool dragCopy = true;
-    vessik::PlugInFormat format = vessik::PlugInFormat::au;
+    std::vector<PlugInFormat> formats = {PlugInFormat::au}; // its bundles, in order
     bool confirmed = true;
+    bool besideAConfirmedPackage = false; // a second plan, installed by its package, confirmed
     bool noted = true;
 };
 void PrintTo(const AUNoteCase& c, std::ostream* os) {
@@ -330,18 +333,33 @@ TEST_P(AUNote, FollowsOnlyAConfirmedDragCopyOfAnAU) {
     const AUNoteCase& c = GetParam();
     auto plan = samplePlan("A");
     plan.isDragInstall = c.dragCopy;
-    plan.bundles.front().format = c.format;
+    std::vector<vessik::BundleTarget> bundles;
+    for (const auto format : c.formats) {
+        bundles.push_back(plan.bundles.front());
+        bundles.back().format = format;
+    }
+    plan.bundles = std::move(bundles);
+    std::vector<vessik::InstallPlan> plans = {plan};
+    std::vector<vessik::Uuid> confirmed;
     coordinator->events = {started(A, 1)};
     if (c.confirmed) {
         coordinator->events.push_back(succeeded(A, 1));
-        coordinator->events.push_back(completed(0, std::vector{A}));
+        confirmed.push_back(A);
     } else {
         coordinator->events.push_back(of(Kind::planFailed, A, "A broke."));
-        coordinator->events.push_back(completed(1, std::vector<vessik::Uuid>{}));
     }
-    startRun({plan});
+    if (c.besideAConfirmedPackage) {
+        plans.push_back(samplePlan("B"));
+        coordinator->events.push_back(started(B, 2));
+        coordinator->events.push_back(succeeded(B, 1));
+        confirmed.push_back(B);
+    }
+    coordinator->events.push_back(completed(c.confirmed ? 0 : 1, confirmed));
+    startRun(plans);
     finishRun();
     ASSERT_TRUE(model->postInstallSummary());
+    EXPECT_EQ(model->postInstallSummary()->completedCount,
+              static_cast<std::int64_t>(confirmed.size()));
     EXPECT_EQ(model->postInstallSummary()->copiedAnyAU, c.noted);
     const auto log = runLog();
     EXPECT_EQ(std::count(log.begin(), log.end(),
@@ -350,15 +368,42 @@ TEST_P(AUNote, FollowsOnlyAConfirmedDragCopyOfAnAU) {
               c.noted ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AUNote,
-                         ::testing::Values(AUNoteCase{"ConfirmedDragCopyOfAnAU"},
-                                           AUNoteCase{"InstalledByAPackage", false,
-                                                      vessik::PlugInFormat::au, true, false},
-                                           AUNoteCase{"DragCopyOfAVST3", true,
-                                                      vessik::PlugInFormat::vst3, true, false},
-                                           AUNoteCase{"DragCopyThatFailed", true,
-                                                      vessik::PlugInFormat::au, false, false}),
-                         CaseLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AUNote,
+    ::testing::Values(
+        AUNoteCase{"ConfirmedDragCopyOfAnAU"},
+        AUNoteCase{"InstalledByAPackage", false, {PlugInFormat::au}, true, false, false},
+        AUNoteCase{"DragCopyOfAVST3", true, {PlugInFormat::vst3}, true, false, false},
+        AUNoteCase{"DragCopyOfAVST2", true, {PlugInFormat::vst2}, true, false, false},
+        AUNoteCase{"DragCopyOfAnAAX", true, {PlugInFormat::aax}, true, false, false},
+        AUNoteCase{"DragCopyOfACLAP", true, {PlugInFormat::clap}, true, false, false},
+        AUNoteCase{"DragCopyWhoseFirstBundleIsAnAU",
+                   true,
+                   {PlugInFormat::au, PlugInFormat::vst3},
+                   true,
+                   false,
+                   true},
+        AUNoteCase{"DragCopyWithAnAUAfterItsFirstBundle",
+                   true,
+                   {PlugInFormat::vst3, PlugInFormat::au},
+                   true,
+                   false,
+                   false},
+        AUNoteCase{"DragCopyWithoutBundles", true, {}, true, false, false},
+        AUNoteCase{"DragCopyThatFailed", true, {PlugInFormat::au}, false, false, false},
+        AUNoteCase{"DragCopyThatFailedBesideAConfirmedPackage",
+                   true,
+                   {PlugInFormat::au},
+                   false,
+                   true,
+                   false},
+        AUNoteCase{"ConfirmedDragCopyBesideAConfirmedPackage",
+                   true,
+                   {PlugInFormat::au},
+                   true,
+                   true,
+                   true}),
+    CaseLabel());
 
 TEST_F(BatchViewModelTest, ACleanRunAddsNoClosingLines) {
     coordinator->events = {started(A, 1), succeeded(A, 2), completed(0, std::vector{A})};
