@@ -66,6 +66,9 @@ void Context::applyCommonFaults() const {
     if (faults_.value("ignoreSigterm", false)) {
         std::signal(SIGTERM, SIG_IGN);
     }
+    if (const long nth = faults_.value("holdCall", 0L); nth != 0 && nth == callNumber_) {
+        holdUntilReleased();
+    }
     if (auto delay = faults_.value("delayMs", 0); delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
@@ -78,6 +81,22 @@ void Context::applyCommonFaults() const {
             std::cerr.flush();
             std::exit(faults_.value("exitCode", 1));
         }
+    }
+}
+
+// The marker is made only once the call is counted and logged, so whoever sees it knows the
+// call has started and has not yet done any of its work.
+void Context::holdUntilReleased() const {
+    const auto timeout = std::chrono::milliseconds(faults_.value("holdTimeoutMs", 120000L));
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (!state_.append(tool_ + ".held", std::to_string(callNumber_) + "\n")) {
+        fail(*this, 70, "cannot mark call " + std::to_string(callNumber_) + " as held");
+    }
+    while (!state_.read(tool_ + ".release")) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            fail(*this, 70, "held call " + std::to_string(callNumber_) + " was never released");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -16,6 +16,10 @@
 //   "stderr": text           written to stderr before such an exit
 //   "stdout": text           written to stdout before such an exit
 //   "failCall": integer      only the Nth call (1-based, counted per tool) takes the exit above
+//   "holdCall": integer      the Nth call makes "<tool>.held", then waits (before any delay or
+//                            exit above) until "<tool>.release" appears in the state folder;
+//                            when none does within "holdTimeoutMs" (default 120000) it fails
+//                            with status 70
 // Tools add keys of their own, documented beside their main().
 #pragma once
 
@@ -46,10 +50,13 @@ public:
     // 1-based number of this call among this tool's calls; 0 when it cannot be counted.
     long callNumber() const { return callNumber_; }
 
-    // Applies delay, SIGTERM and exit-code faults; returns only when the tool should do its work.
+    // Applies SIGTERM, hold, delay and exit-code faults; returns only when the tool should do
+    // its work.
     void applyCommonFaults() const;
 
 private:
+    void holdUntilReleased() const;
+
     std::filesystem::path root_;
     StateFolder state_;
     std::string tool_;

@@ -4,15 +4,14 @@
 #include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/base/Uuid.hpp"
 
+#include "tests/support/Eventually.hpp"
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
 
-#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace bramlet::test {
 namespace {
@@ -87,17 +86,6 @@ struct LooseInstall {
 std::string fingerprintOrNothing(const fs::path& bundle) {
     return LooseInstall::isPresentPath(bundle) ? vessik::Hashing::bundleFingerprint(bundle)
                                                : "nothing";
-}
-
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 TEST(RunnerLooseBundle, NewInstallIsCopiedWithoutABackup) {
@@ -381,7 +369,7 @@ TEST(RunnerLooseBundle, ABundleThatAppearsDuringTheCopyIsLeftAlone) {
     drop.run.mac().setFaults("ditto", R"({"delayMs": 1500})");
     {
         const StartedRunner runner = drop.run.startInstall(drop.writeManifest(plan));
-        ASSERT_TRUE(waitFor([&] { return drop.run.mac().callCount("ditto") == 1; }));
+        ASSERT_TRUE(eventually([&] { return drop.run.mac().callCount("ditto") == 1; }));
         writePluginBundle(drop.destination, "9.9.9", 0);
     }
     EXPECT_EQ(drop.failure(),
@@ -401,7 +389,7 @@ TEST(RunnerLooseBundle, AStopDuringTheCopyEndsTheBatchAfterThisBundle) {
     {
         const StartedRunner runner =
             drop.run.startInstall(drop.run.writeManifest(manifestWith({plan, otherPlan})));
-        ASSERT_TRUE(waitFor([&] { return drop.run.mac().callCount("ditto") == 1; }));
+        ASSERT_TRUE(eventually([&] { return drop.run.mac().callCount("ditto") == 1; }));
         makeFile(drop.run.stopPath(), 0644, nobodyId, nobodyId, "stop\n");
     }
     const auto events = drop.run.events();
@@ -440,7 +428,7 @@ TEST(RunnerLooseBundle, AFailedRestoreSaysWhereThePreviousVersionIs) {
     {
         const StartedRunner runner = drop.run.startInstall(drop.writeManifest(plan));
         // The failing copy move has read its settings; the move back will fail too.
-        ASSERT_TRUE(waitFor([&] { return drop.run.mac().callCount("mv") == 2; }));
+        ASSERT_TRUE(eventually([&] { return drop.run.mac().callCount("mv") == 2; }));
         drop.run.mac().setFaults("mv", R"({"exitCode": 1})");
     }
     const std::string moved = "    Previous version moved to " + drop.backupItem().string();
@@ -460,7 +448,7 @@ TEST(RunnerLooseBundle, WhatTookThePlaceMeanwhileIsLeftAndThePreviousVersionStay
     drop.run.mac().setFaults("mv", R"({"failCall": 2, "exitCode": 1, "delayMs": 800})");
     {
         const StartedRunner runner = drop.run.startInstall(drop.writeManifest(plan));
-        ASSERT_TRUE(waitFor([&] { return drop.run.mac().callCount("mv") == 2; }));
+        ASSERT_TRUE(eventually([&] { return drop.run.mac().callCount("mv") == 2; }));
         writePluginBundle(drop.destination, "9.9.9", 0);
     }
     EXPECT_EQ(drop.logs(), (std::vector<std::string>{

@@ -1,9 +1,11 @@
-// Fault settings of the stand-ins that the runner's copy and move steps depend on: the Nth call
-// failing with a given status and text, and a delay.
+// Fault settings of the stand-ins that the runner's copy and move steps and the preview's tests
+// depend on: the Nth call failing with a given status and text, a delay, and the Nth call held
+// until the test lets it go.
 #include "tests/support/StandinTesting.hpp"
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +82,40 @@ TEST_P(StandinFaults, ADelayHoldsTheCallBackBeforeItWorks) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(c.done(mac, 1));
     EXPECT_GE(elapsed, std::chrono::milliseconds(400));
+}
+
+TEST_P(StandinFaults, AHeldCallWorksOnlyOnceReleasedAndLeavesTheOtherCallsAlone) {
+    MacRoot mac;
+    layOut(mac);
+    const auto& c = GetParam();
+    mac.setFaults(c.tool, R"({"holdCall": 2})");
+    const auto first = runTool(mac.path(c.macPath), c.args(mac, 1));
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(c.done(mac, 1));
+
+    auto second = std::async(std::launch::async,
+                             [&] { return runTool(mac.path(c.macPath), c.args(mac, 2)); });
+    const HeldCall held(mac, c.tool);
+    ASSERT_TRUE(held.started());
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_FALSE(c.done(mac, 2));
+    held.release();
+    const auto run = second.get();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(c.done(mac, 2));
+    EXPECT_EQ(runTool(mac.path(c.macPath), c.args(mac, 3)).status, 0);
+    EXPECT_TRUE(c.done(mac, 3));
+}
+
+TEST_P(StandinFaults, AHeldCallThatIsNeverReleasedFailsWithoutWorking) {
+    MacRoot mac;
+    layOut(mac);
+    const auto& c = GetParam();
+    mac.setFaults(c.tool, R"({"holdCall": 1, "holdTimeoutMs": 300})");
+    const auto run = runTool(mac.path(c.macPath), c.args(mac, 1));
+    EXPECT_EQ(run.status, 70);
+    EXPECT_EQ(run.err, c.tool + ": held call 1 was never released\n");
+    EXPECT_FALSE(c.done(mac, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, StandinFaults, ::testing::ValuesIn(faultCases), CaseLabel());

@@ -2,6 +2,8 @@
 
 #include "Vessik/base/Platform.hpp"
 
+#include "tests/support/Eventually.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -129,7 +131,8 @@ fs::path MacRoot::standinState(unsigned uid) const {
     return root_ / ".standin" / std::to_string(uid);
 }
 
-void MacRoot::setFaults(std::string_view tool, std::string_view json, unsigned uid) const {
+void MacRoot::writeStandinState(unsigned uid, const std::string& name,
+                                std::string_view bytes) const {
     const fs::path folder = standinState(uid);
     if (!fs::exists(folder)) {
         fs::create_directory(folder);
@@ -137,11 +140,25 @@ void MacRoot::setFaults(std::string_view tool, std::string_view json, unsigned u
             throw std::runtime_error("cannot make " + folder.string());
         }
     }
-    const fs::path file = folder / (std::string(tool) + ".faults.json");
-    writeFile(file, json);
+    const fs::path file = folder / name;
+    writeFile(file, bytes);
     if (::chown(file.c_str(), uid, uid) != 0) {
         throw std::runtime_error("cannot hand " + file.string() + " over");
     }
+}
+
+void MacRoot::setFaults(std::string_view tool, std::string_view json, unsigned uid) const {
+    writeStandinState(uid, std::string(tool) + ".faults.json", json);
+}
+
+bool MacRoot::waitForHeldCall(std::string_view tool, std::chrono::milliseconds timeout,
+                              unsigned uid) const {
+    const fs::path marker = standinState(uid) / (std::string(tool) + ".held");
+    return eventually([&] { return fs::exists(marker); }, timeout);
+}
+
+void MacRoot::releaseHeldCall(std::string_view tool, unsigned uid) const {
+    writeStandinState(uid, std::string(tool) + ".release", "");
 }
 
 std::vector<fs::path> MacRoot::standinStateFolders() const {
@@ -174,7 +191,8 @@ void MacRoot::clearCallLog() const {
     for (const fs::path& folder : standinStateFolders()) {
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            if (name == "calls.log" || name.ends_with(".calls")) {
+            if (name == "calls.log" || name.ends_with(".calls") || name.ends_with(".held") ||
+                name.ends_with(".release")) {
                 fs::remove(entry.path());
             }
         }

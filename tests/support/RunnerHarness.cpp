@@ -5,10 +5,13 @@
 #include "Vessik/base/Uuid.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
+#include "tests/support/Eventually.hpp"
 #include "tests/support/PackageBuilder.hpp"
 #include "tests/support/StandinTesting.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +19,6 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace bramlet::test {
@@ -257,16 +259,13 @@ namespace bramlet::test {
 
 bool waitForEvent(const RunnerHarness& run,
                   const std::function<bool(const vessik::RunnerEvent&)>& matches, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& event : run.events()) {
-            if (matches(event)) {
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return eventually(
+        [&] {
+            const auto events = run.events();
+            return std::any_of(events.begin(), events.end(), matches);
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(seconds)));
 }
 
 void writePluginPackage(const fs::path& path, std::string_view bundleName, std::string_view version,
