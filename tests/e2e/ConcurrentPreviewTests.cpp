@@ -1,20 +1,26 @@
 // The concurrent preview against its oracle, the same preview made one input after another: for
 // the sample Mac and a table of mixed batches, the results, log lines and tool runs are the same
-// byte for byte (once random folder names, device numbers and the clock are masked).
+// byte for byte (once random folder names, device numbers and the clock are masked), and the
+// lines reach the callback as early as the oracle hands them on.
 #include "Vessik/archive/ArchiveSession.hpp"
 #include "Vessik/batch/BatchEngine.hpp"
 #include "Vessik/protocol/PlanJson.hpp"
 
 #include "tests/support/DiskImageBuilder.hpp"
+#include "tests/support/Eventually.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/PackageBuilder.hpp"
 #include "tests/support/SampleMac.hpp"
 #include "tests/support/ZipWriter.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace bramlet::test {
 namespace {
@@ -80,17 +86,82 @@ struct Outcome {
     std::vector<std::string> runs;
 };
 
-Outcome scan(const MacRoot& mac, const std::vector<fs::path>& inputs, unsigned workers) {
-    ArchiveSession session;
-    std::vector<std::string> delivered;
-    const BatchPreview preview = BatchEngine::buildPreview(
-        inputs, {}, enabled, session, [&](const std::string& line) { delivered.push_back(line); },
-        workers);
-    EXPECT_EQ(delivered, preview.logLines) << "every line reaches the callback once, in order";
+// The lines a scan hands its callback, readable from another thread while it runs.
+class Delivered {
+public:
+    BatchEngine::LogCallback callback() {
+        return [this](const std::string& line) {
+            const std::lock_guard hold(mutex_);
+            lines_.push_back(line);
+        };
+    }
+    std::vector<std::string> lines() const {
+        const std::lock_guard hold(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+Outcome outcomeOf(const MacRoot& mac, const BatchPreview& preview, const Delivered& delivered,
+                  ArchiveSession& session) {
+    EXPECT_EQ(delivered.lines(), preview.logLines)
+        << "every line reaches the callback once, in order";
     Outcome outcome{canonical(preview), toolRuns(mac)};
     session.close(); // images detach, so the next scan attaches them under the same names
     mac.clearCallLog();
     return outcome;
+}
+
+Outcome scan(const MacRoot& mac, const std::vector<fs::path>& inputs, unsigned workers) {
+    ArchiveSession session;
+    Delivered delivered;
+    const BatchPreview preview =
+        BatchEngine::buildPreview(inputs, {}, enabled, session, delivered.callback(), workers);
+    return outcomeOf(mac, preview, delivered, session);
+}
+
+struct HeldScan {
+    std::vector<std::string> whileHeld; // what the callback had while the installer was held
+    Outcome outcome;
+};
+
+// The scan with the installer's first run held until every line that can reach the callback
+// meanwhile has: until `settled` holds for what it has.
+HeldScan
+scanHoldingTheInstaller(const MacRoot& mac, const std::vector<fs::path>& inputs, unsigned workers,
+                        const std::function<bool(const std::vector<std::string>&)>& settled) {
+    mac.setFaults("installer", R"({"holdCall": 1})");
+    ArchiveSession session;
+    Delivered delivered;
+    std::optional<BatchPreview> preview;
+    HeldScan result;
+    {
+        std::jthread scanning([&] {
+            try {
+                preview = BatchEngine::buildPreview(inputs, {}, enabled, session,
+                                                    delivered.callback(), workers);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+        });
+        const HeldCall held(mac, "installer");
+        EXPECT_TRUE(held.started());
+        EXPECT_TRUE(eventually([&] { return settled(delivered.lines()); }))
+            << testing::PrintToString(delivered.lines());
+        result.whileHeld = delivered.lines();
+    }
+    mac.setFaults("installer", "{}");
+    if (preview) {
+        result.outcome = outcomeOf(mac, *preview, delivered, session);
+    }
+    return result;
+}
+
+bool ranOn(const MacRoot& mac, const fs::path& item) {
+    return mac.callLog().find(nlohmann::json(item.string()).dump()) != std::string::npos;
 }
 
 PackageSpec benchPackage(int index) {
@@ -162,6 +233,35 @@ TEST(ConcurrentPreview, MatchesTheSequentialScanByteForByte) {
             EXPECT_EQ(concurrent.runs, sequential.runs) << batch.what << ", " << workers;
         }
     }
+}
+
+// The first input's lines reach the callback while its last tool run (the installer's choices)
+// is held, as they do one input after another, and no line of the second input does, though it
+// is done: with two workers, the held one and the other, the third input is started only once
+// the second is.
+TEST(ConcurrentPreview, HandsOnTheFirstInputsLinesWhileItsLastToolRunIsHeld) {
+    MacRoot mac;
+    const fs::path installers = SampleMac::build(mac);
+    const fs::path lead =
+        SampleMac::signedBundle(mac.home() / "Lead.vst3", "com.kettle.lead", "1.0");
+    const fs::path pad = SampleMac::signedBundle(mac.home() / "Pad.vst3", "com.kettle.pad", "1.0");
+    const std::vector<fs::path> inputs = {installers / std::string(SampleMac::synthPackage), lead,
+                                          pad};
+
+    const HeldScan sequential =
+        scanHoldingTheInstaller(mac, inputs, 1, [](const auto&) { return true; });
+    // The batch's heading, then the first input's name and its signer.
+    ASSERT_EQ(sequential.whileHeld.size(), 3u);
+    EXPECT_EQ(sequential.whileHeld[1], "\nKettle Synth 1.2.pkg");
+    EXPECT_EQ(sequential.whileHeld[2], "  1. Developer ID Installer: Kettle Audio (KTL4A7B2C9)");
+    const HeldScan concurrent =
+        scanHoldingTheInstaller(mac, inputs, 2, [&](const std::vector<std::string>& lines) {
+            return ranOn(mac, pad) && lines.size() >= sequential.whileHeld.size();
+        });
+    EXPECT_EQ(masked(nlohmann::json(concurrent.whileHeld).dump(1)),
+              masked(nlohmann::json(sequential.whileHeld).dump(1)));
+    EXPECT_EQ(concurrent.outcome.preview, sequential.outcome.preview);
+    EXPECT_EQ(concurrent.outcome.runs, sequential.outcome.runs);
 }
 
 } // namespace
