@@ -1,5 +1,6 @@
 #include "Vessik/archive/ArchiveSession.hpp"
 
+#include "Vessik/base/FileTree.hpp"
 #include "Vessik/base/Limits.hpp"
 #include "Vessik/base/Platform.hpp"
 #include "Vessik/base/Subprocess.hpp"
@@ -100,8 +101,9 @@ void ArchiveSession::close(const Log& log) noexcept {
         detachDevice(*device, log ? log : discard);
     }
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        // An extracted archive may hold folders that deny writing, even to their owner.
         std::error_code ignored;
-        fs::remove_all(*folder, ignored);
+        FileTree::remove(*folder, ignored);
     }
 }
 

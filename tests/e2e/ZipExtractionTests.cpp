@@ -4,11 +4,14 @@
 #include "Vessik/archive/ZipArchive.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/OrdinaryUserChild.hpp"
 #include "tests/support/ProblemOf.hpp"
+#include "tests/support/StandinTesting.hpp"
 #include "tests/support/ZipWriter.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +56,32 @@ TEST_F(ZipExtraction, ExtractsIntoANewSessionFolderThroughDitto) {
         std::string::npos)
         << mac.callLog();
 
+    session.close();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+// Folders of the archive that deny writing keep that mode once extracted; only root may empty
+// such a folder without opening it first, and the user's application does not run as root.
+TEST_F(ZipExtraction, ReadOnlyFoldersLeaveNothingBehindWhenTheSessionCloses) {
+    ZipWriter zip;
+    zip.folder("Suite/", 0555);
+    zip.folder("Suite/Resources/", 0500);
+    zip.file("Suite/Resources/Suite.pkg", "x", 0444);
+    bramlet::test::runAsOrdinaryUser("ZipExtractionChild.ReadOnlyFoldersAsAnOrdinaryUser",
+                                     archive(zip));
+}
+
+TEST(ZipExtractionChild, ReadOnlyFoldersAsAnOrdinaryUser) {
+    const std::optional<fs::path> zip = bramlet::test::ordinaryUserFixture();
+    if (!zip) {
+        GTEST_SKIP() << "runs only as the child of ReadOnlyFoldersLeaveNothingBehind...";
+    }
+    ASSERT_NE(::geteuid(), 0u);
+    MacRoot mac;
+    vessik::ArchiveSession session;
+    ArchiveScanner::ZipBudget budget;
+    const fs::path folder = ArchiveScanner::extractZip(*zip, session, budget);
+    ASSERT_EQ(bramlet::test::modeOf(folder / "Suite/Resources"), 0500u);
     session.close();
     EXPECT_FALSE(fs::exists(folder));
 }

@@ -7,11 +7,10 @@
 #include "Vessik/inspection/PackageInspector.hpp"
 
 #include "tests/support/MacRoot.hpp"
+#include "tests/support/OrdinaryUserChild.hpp"
 #include "tests/support/ProblemOf.hpp"
 #include "tests/support/StandinTesting.hpp"
-#include "tests/support/ToolRun.hpp"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
@@ -211,24 +210,7 @@ TEST_F(Staging, ReadabilityProbesTheInfoPlistOfAFolder) {
     EXPECT_FALSE(PackageStaging::isReadable(downloads / "Missing.pkg"));
 }
 
-// Permission answers depend on who asks, so these cases run their subject as an ordinary user
-// in a child process of this test program, which finds the fixture through STAGING_FIXTURE; the
-// parent only lays the fixture out and checks that the child passed.
-void runAsOrdinaryUser(const std::string& childTest, const fs::path& fixture) {
-    ToolRunOptions options;
-    options.asNobody = true;
-    options.extraEnvironment = {{"STAGING_FIXTURE", fixture.string()}};
-    const ToolRun run = runTool(fs::read_symlink("/proc/self/exe"),
-                                {"--gtest_filter=StagingChild." + childTest}, options);
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
-}
-
-std::optional<fs::path> childFixture() {
-    const char* folder = std::getenv("STAGING_FIXTURE");
-    return folder ? std::optional<fs::path>(folder) : std::nullopt;
-}
-
+// Permission answers depend on who asks: these cases run their subject as an ordinary user.
 TEST_F(Staging, ReadabilityFollowsPermissionsOfTheProbe) {
     const fs::path bundle = downloads / "Synth.vst3";
     writeFile(bundle / "Contents/Info.plist", "plist");
@@ -238,11 +220,11 @@ TEST_F(Staging, ReadabilityFollowsPermissionsOfTheProbe) {
     fs::permissions(downloads / "Closed.pkg", fs::perms(0600));
     writeFile(downloads / "Closed.vst3/Contents/Info.plist", "plist");
     fs::permissions(downloads / "Closed.vst3/Contents/Info.plist", fs::perms(0600));
-    runAsOrdinaryUser("ReadabilityAsAnOrdinaryUser", downloads);
+    runAsOrdinaryUser("StagingChild.ReadabilityAsAnOrdinaryUser", downloads);
 }
 
 TEST(StagingChild, ReadabilityAsAnOrdinaryUser) {
-    const std::optional<fs::path> downloads = childFixture();
+    const std::optional<fs::path> downloads = ordinaryUserFixture();
     if (!downloads) {
         GTEST_SKIP() << "runs only as the child of ReadabilityFollowsPermissionsOfTheProbe";
     }
@@ -269,11 +251,11 @@ TEST_F(Staging, ReadOnlyBundleIsCopiedWithItsModes) {
     fs::permissions(bundle / "Contents/MacOS/Kettle Bass Lite", fs::perms(0555));
     fs::permissions(bundle / "Contents/Resources", fs::perms(0755));
     chownTree(runFolder);
-    runAsOrdinaryUser("ReadOnlyBundleAsAnOrdinaryUser", mac.root());
+    runAsOrdinaryUser("StagingChild.ReadOnlyBundleAsAnOrdinaryUser", mac.root());
 }
 
 TEST(StagingChild, ReadOnlyBundleAsAnOrdinaryUser) {
-    const std::optional<fs::path> root = childFixture();
+    const std::optional<fs::path> root = ordinaryUserFixture();
     if (!root) {
         GTEST_SKIP() << "runs only as the child of ReadOnlyBundleIsCopiedWithItsModes";
     }
