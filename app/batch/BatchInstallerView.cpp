@@ -54,31 +54,14 @@ BatchInstallerView::BatchInstallerView(BatchInstallerViewModel& model, AppServic
 
     main_ = new QStackedWidget(this);
     main_->setObjectName("mainArea");
-    scanning_ = new ScanningState(model_, main_);
     empty_ = new EmptyState(model_, main_);
-    previewScroll_ = new QScrollArea(main_);
-    previewScroll_->setObjectName("previewScroll");
-    previewScroll_->setWidgetResizable(true);
-    previewScroll_->setFrameShape(QFrame::NoFrame);
-    previewScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    preview_ = new PreviewPanel(model_, previewScroll_);
-    previewScroll_->setWidget(preview_);
-    main_->addWidget(scanning_);
     main_->addWidget(empty_);
-    main_->addWidget(previewScroll_);
     stack->addWidget(main_, 1);
 
-    logDivider_ = ScreenParts::horizontalDivider(this);
-    stack->addWidget(logDivider_);
-    log_ = new LogDrawer(model_, services_.clipboard, this);
-    stack->addWidget(log_);
-
-    dropHighlight_ = new DropHighlight(this);
-    dropHighlight_->hide();
-    sheet_ = new ConfirmationSheet(model_, this);
-
     // Each part reads the properties it is watched for; a runner event or a log line rebuilds
-    // only what reads it.
+    // only what reads it. The parts that the start does not show (the scan's and the preview's
+    // main areas, the log drawer, the drop highlight and the sheet) are made when they are first
+    // shown and watched from then on: each costs the start its text styles' fonts.
     rebuilds_ = new RebuildCoalescer(model_, this);
     rebuilds_->watch({model_.selectedInputURLs, model_.preview, model_.isScanning,
                       model_.isInstalling, model_.stopRequested, model_.skipUpToDate,
@@ -88,11 +71,53 @@ BatchInstallerView::BatchInstallerView(BatchInstallerViewModel& model, AppServic
     rebuilds_->watch({model_.enabledFormats, model_.isInstalling}, [this] { formats_->refresh(); });
     rebuilds_->watch({model_.isScanning, model_.preview}, [this] { refreshMainArea(); });
     rebuilds_->watch({model_.scanError}, [this] { empty_->refresh(); });
-    rebuilds_->watch({model_.liveLogLines, model_.isScanning}, [this] {
-        if (model_.isScanning()) {
-            scanning_->refresh();
-        }
-    });
+    rebuilds_->watch({model_.showLogDrawer}, [this] { refreshLogDrawer(); });
+    rebuilds_->watch({model_.isInstalling, model_.selectedInputURLs},
+                     [this] { refreshDropHighlight(); });
+    rebuilds_->watch({model_.showInstallConfirmation}, [this] { refreshSheet(); });
+
+    refreshMainArea();
+    if (model_.showLogDrawer()) {
+        makeLogDrawer();
+    }
+    refreshDropHighlight();
+}
+
+void BatchInstallerView::flushRebuilds() {
+    rebuilds_->flush();
+}
+
+ScanningState* BatchInstallerView::scanningState() {
+    if (scanning_ == nullptr) {
+        scanning_ = new ScanningState(model_, main_);
+        main_->addWidget(scanning_);
+        rebuilds_->watch({model_.liveLogLines, model_.isScanning}, [this] {
+            if (model_.isScanning()) {
+                scanning_->refresh();
+            }
+        });
+    }
+    return scanning_;
+}
+
+QScrollArea* BatchInstallerView::previewScroll() {
+    if (previewScroll_ != nullptr) {
+        return previewScroll_;
+    }
+    previewScroll_ = new QScrollArea(main_);
+    previewScroll_->setObjectName("previewScroll");
+    previewScroll_->setWidgetResizable(true);
+    previewScroll_->setFrameShape(QFrame::NoFrame);
+    previewScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    preview_ = new PreviewPanel(model_, previewScroll_);
+    previewScroll_->setWidget(preview_);
+    main_->addWidget(previewScroll_);
+    preview_->refreshPreview();
+    preview_->refreshBlocks();
+    preview_->refreshRows();
+    preview_->refreshProgress();
+    preview_->refreshRunSummary();
+
     rebuilds_->watch({model_.preview}, [this] { preview_->refreshPreview(); });
     rebuilds_->watch({model_.preview, model_.isInstalling, model_.postInstallSummary,
                       model_.skipUpToDate, model_.skipFlagged, model_.enabledFormats,
@@ -107,44 +132,28 @@ BatchInstallerView::BatchInstallerView(BatchInstallerViewModel& model, AppServic
     rebuilds_->watch({model_.postInstallSummary}, [this] { preview_->refreshRunSummary(); });
     rebuilds_->watch({model_.allowedNames, model_.isInstalling},
                      [this] { preview_->refreshUninstallers(); });
-    rebuilds_->watch({model_.showLogDrawer}, [this] { refreshLogDrawer(); });
-    rebuilds_->watch({model_.liveLogLines}, [this] { log_->refreshLines(); });
-    rebuilds_->watch({model_.isInstalling, model_.selectedInputURLs},
-                     [this] { refreshDropHighlight(); });
-    rebuilds_->watch({model_.preview, model_.enabledFormats, model_.skipUpToDate},
-                     [this] { sheet_->refreshTitle(); });
-    rebuilds_->watch({model_.showInstallConfirmation}, [this] { refreshSheet(); });
-
-    refreshMainArea();
-    preview_->refreshPreview();
-    preview_->refreshBlocks();
-    preview_->refreshRows();
-    preview_->refreshProgress();
-    preview_->refreshRunSummary();
-    log_->setVisible(model_.showLogDrawer());
-    logDivider_->setVisible(model_.showLogDrawer());
-    refreshDropHighlight();
-}
-
-void BatchInstallerView::flushRebuilds() {
-    rebuilds_->flush();
+    return previewScroll_;
 }
 
 void BatchInstallerView::refreshMainArea() {
     if (model_.isScanning()) {
-        scanning_->refresh();
-        main_->setCurrentWidget(scanning_);
+        ScanningState* scanning = scanningState();
+        scanning->refresh();
+        main_->setCurrentWidget(scanning);
     } else if (!model_.preview()) {
         main_->setCurrentWidget(empty_);
     } else {
-        main_->setCurrentWidget(previewScroll_);
+        main_->setCurrentWidget(previewScroll());
     }
 }
 
 void BatchInstallerView::refreshLogDrawer() {
     const bool shown = model_.showLogDrawer();
-    if (shown == log_->isVisible()) {
+    if (shown == (log_ != nullptr && log_->isVisible())) {
         return;
+    }
+    if (log_ == nullptr) {
+        makeLogDrawer();
     }
     logDivider_->setVisible(shown);
     log_->setVisible(shown);
@@ -153,13 +162,26 @@ void BatchInstallerView::refreshLogDrawer() {
     }
 }
 
+void BatchInstallerView::makeLogDrawer() {
+    logDivider_ = ScreenParts::horizontalDivider(this);
+    layout()->addWidget(logDivider_);
+    log_ = new LogDrawer(model_, services_.clipboard, this);
+    layout()->addWidget(log_);
+    rebuilds_->watch({model_.liveLogLines}, [this] { log_->refreshLines(); });
+}
+
 void BatchInstallerView::refreshSheet() {
     if (model_.showInstallConfirmation()) {
+        if (sheet_ == nullptr) {
+            sheet_ = new ConfirmationSheet(model_, this);
+            rebuilds_->watch({model_.preview, model_.enabledFormats, model_.skipUpToDate},
+                             [this] { sheet_->refreshTitle(); });
+        }
         sheet_->refreshTitle();
         if (!sheet_->isVisible()) {
             sheet_->open();
         }
-    } else if (sheet_->isVisible()) {
+    } else if (sheet_ != nullptr && sheet_->isVisible()) {
         sheet_->hide();
     }
 }
@@ -175,12 +197,17 @@ void BatchInstallerView::setDropTargeted(bool targeted) {
 void BatchInstallerView::refreshDropHighlight() {
     const bool shown =
         BatchHeaderBarPresenter::showsDropHighlight(isDropTargeted_, model_.isInstalling());
-    dropHighlight_->setText(
-        BatchHeaderBarPresenter::dropHighlightText(!model_.selectedInputURLs().empty()));
-    dropHighlight_->setGeometry(rect());
-    dropHighlight_->setVisible(shown);
-    if (shown) {
-        dropHighlight_->raise();
+    if (shown && dropHighlight_ == nullptr) {
+        dropHighlight_ = new DropHighlight(this);
+    }
+    if (dropHighlight_ != nullptr) {
+        dropHighlight_->setText(
+            BatchHeaderBarPresenter::dropHighlightText(!model_.selectedInputURLs().empty()));
+        dropHighlight_->setGeometry(rect());
+        dropHighlight_->setVisible(shown);
+        if (shown) {
+            dropHighlight_->raise();
+        }
     }
     // The main area steps back behind the highlight, so the texts under its capsule do not peek
     // out at its sides.
@@ -231,7 +258,9 @@ void BatchInstallerView::dropEvent(QDropEvent* event) {
 
 void BatchInstallerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    dropHighlight_->setGeometry(rect());
+    if (dropHighlight_ != nullptr) {
+        dropHighlight_->setGeometry(rect());
+    }
 }
 
 } // namespace bramlet

@@ -42,10 +42,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    ScanningState* scanningState();
+    QScrollArea* previewScroll();
     void setDropTargeted(bool targeted);
     void refreshDropHighlight();
     void refreshMainArea();
     void refreshLogDrawer();
+    void makeLogDrawer();
     void refreshSheet();
 
     BatchInstallerViewModel& model_;
@@ -55,15 +58,16 @@ private:
     BatchHeaderBar* header_;
     FormatsBar* formats_;
     QStackedWidget* main_;
-    ScanningState* scanning_;
     EmptyState* empty_;
-    QScrollArea* previewScroll_;
-    PreviewPanel* preview_;
-    QWidget* logDivider_;
-    LogDrawer* log_;
-    DropHighlight* dropHighlight_;
-    ConfirmationSheet* sheet_;
     RebuildCoalescer* rebuilds_;
+    // Made when first shown.
+    ScanningState* scanning_ = nullptr;
+    QScrollArea* previewScroll_ = nullptr;
+    PreviewPanel* preview_ = nullptr;
+    QWidget* logDivider_ = nullptr;
+    LogDrawer* log_ = nullptr;
+    DropHighlight* dropHighlight_ = nullptr;
+    ConfirmationSheet* sheet_ = nullptr;
 };
 
 } // namespace bramlet
