@@ -8,6 +8,7 @@
 
 #include "app/models/AppServices.hpp"
 #include "app/shell/BramletAppDelegate.hpp"
+#include "app/ui/FontDatabaseLoader.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -59,6 +60,8 @@ private:
     void terminate();
     void commitData(QSessionManager& manager);
 
+    // First: the fonts are read while everything else is made.
+    FontDatabaseLoader fonts_;
     AppServices services_;
     std::filesystem::path infoPlist_;
     std::function<void()> endEventLoop_;
