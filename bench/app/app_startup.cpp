@@ -10,6 +10,7 @@
 #include "app/shell/BramletApp.hpp"
 #include "app/shell/MainWindow.hpp"
 #include "app/ui/DesktopServices.hpp"
+#include "app/ui/TextStyle.hpp"
 #include "bench/Timing.hpp"
 #include "bench/app/FirstPaint.hpp"
 
@@ -38,6 +39,7 @@ int startOnce(int argc, char** argv) {
     QApplication application(argc, argv);
     bramlet::bench::FirstPaint firstPaint;
     QApplication::setApplicationName("Bramlet");
+    bramlet::TextStyles::useBodyAsApplicationFont();
     QApplication::setQuitOnLastWindowClosed(false);
     bramlet::DesktopServices desktop;
     bramlet::BramletApp app(desktop.services(),
