@@ -4,6 +4,8 @@
 #include "app/ui/ItemChooserDialog.hpp"
 #include "app/ui/MessageBoxAlerts.hpp"
 
+#include "tests/support/CaseLabel.hpp"
+#include "tests/support/app/QtPrinting.hpp"
 #include "tests/support/ui/Screenshots.hpp"
 #include "tests/support/ui/UiEvents.hpp"
 
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -142,31 +145,69 @@ TEST(DesktopWorkspace, AnAddressNothingOpensAnswersWithTheDesktopsReason) {
     EXPECT_FALSE(reason->empty());
 }
 
-TEST(MessageBoxAlerts, AnswersWithTheIndexOfThePressedButton) {
+struct PressCase {
+    std::string label;
+    const char* pressed;
+    int answer;
+};
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class MessageBoxAlertsPress : public ::testing::TestWithParam<PressCase> {};
+
+TEST_P(MessageBoxAlertsPress, AnswersWithTheIndexOfThePressedButton) {
     MessageBoxAlerts alerts;
     const Alert alert{.style = Alert::Style::warning,
                       .message = "Uninstall 2 plugins?",
                       .informativeText = "User copies go to the Trash.",
                       .buttons = {"Uninstall", "Cancel"}};
-    for (int pressed : {0, 1}) {
-        test::whenModalShows([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), "Uninstall 2 plugins?");
-            EXPECT_EQ(box->informativeText(), "User copies go to the Trash.");
-            ASSERT_EQ(box->buttons().size(), 2);
-            if (pressed == 0) {
-                test::saveScreenshot(*box, "alert_two_buttons");
+    // The box is read and closed inside its modal loop and checked after it: a failed check
+    // inside the loop would leave the box open until the time-out.
+    bool wasMessageBox = false;
+    QString text;
+    QString informativeText;
+    std::vector<QString> buttons;
+    test::whenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        wasMessageBox = box != nullptr;
+        if (box == nullptr) {
+            if (modal != nullptr) {
+                modal->close();
             }
-            for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == (pressed == 0 ? "Uninstall" : "Cancel")) {
-                    button->click();
-                }
+            return;
+        }
+        text = box->text();
+        informativeText = box->informativeText();
+        if (GetParam().answer == 0) {
+            test::saveScreenshot(*box, "alert_two_buttons");
+        }
+        QAbstractButton* press = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            buttons.push_back(button->text());
+            if (button->text() == GetParam().pressed) {
+                press = button;
             }
-        });
-        EXPECT_EQ(alerts.present(alert), pressed);
-    }
+        }
+        if (press != nullptr) {
+            QTest::mouseClick(press, Qt::LeftButton);
+        }
+        if (box->isVisible()) {
+            box->done(-1);
+        }
+    });
+    const int answer = alerts.present(alert);
+    ASSERT_TRUE(wasMessageBox);
+    EXPECT_EQ(text, "Uninstall 2 plugins?");
+    EXPECT_EQ(informativeText, "User copies go to the Trash.");
+    EXPECT_THAT(buttons, ::testing::UnorderedElementsAre("Uninstall", "Cancel"));
+    EXPECT_EQ(answer, GetParam().answer);
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MessageBoxAlertsPress,
+                         ::testing::Values(PressCase{"First", "Uninstall", 0},
+                                           PressCase{"Second", "Cancel", 1}),
+                         test::CaseLabel());
 
 } // namespace
 } // namespace bramlet
