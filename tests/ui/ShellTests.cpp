@@ -11,8 +11,10 @@
 #include "app/ui/Symbols.hpp"
 
 #include "tests/models/BatchViewModelFixture.hpp"
+#include "tests/support/CaseLabel.hpp"
 #include "tests/support/app/AuditorFakes.hpp"
 #include "tests/support/app/PublishedForTests.hpp"
+#include "tests/support/app/QtPrinting.hpp"
 #include "tests/support/ui/Screenshots.hpp"
 #include "tests/support/ui/UiEvents.hpp"
 
@@ -342,49 +344,53 @@ TEST(AppHooks, TerminatingClosesTheSessionOnceHoweverTheEndIsReached) {
     EXPECT_EQ(batch.closes, 1);
 }
 
-TEST_F(Shell, TheInstallFinishedHookRescansOnlyWhenAPlanWasConfirmed) {
-    struct Case {
-        const char* name;
-        bool confirmed;
-    };
-    for (const Case& c : {Case{"confirmed", true}, Case{"nothing confirmed", false}}) {
-        SCOPED_TRACE(c.name);
-        // A fresh application per case: the auditor's screen is never shown in either.
-        app = std::make_unique<BramletApp>(
-            fakes.services(), infoPlist, [this] { ++endedLoops; },
-            std::make_unique<BatchInstallerViewModel>(
-                fakes.services(), BatchBackends{previews->builder(), coordinator}),
-            std::make_unique<PluginAuditorViewModel>(fakes.services(), auditorFakes.backends()));
-        app->start();
-        const vessik::InstallPlan plan = test::samplePlan("Kettle Echo");
-        vessik::RunnerEvent ended{.kind = vessik::RunnerEvent::Kind::batchCompleted};
-        std::vector<vessik::RunnerEvent> events;
-        if (c.confirmed) {
-            events.push_back({.kind = vessik::RunnerEvent::Kind::planSucceeded,
-                              .planID = plan.id,
-                              .index = 1,
-                              .total = 1,
-                              .verifiedCount = 1});
-            ended.exitCode = 0;
-            ended.completedPlanIDs = std::vector{plan.id};
-        } else {
-            events.push_back({.kind = vessik::RunnerEvent::Kind::planFailed,
-                              .planID = plan.id,
-                              .index = 1,
-                              .total = 1,
-                              .message = "The installer failed."});
-            ended.exitCode = 1;
-            ended.completedPlanIDs = std::vector<vessik::Uuid>{};
-        }
-        events.push_back(ended);
-        ASSERT_FALSE(app->auditorViewModel().isScanning());
-        runBatch(events, c.confirmed ? 0 : 1, plan);
-        EXPECT_EQ(app->auditorViewModel().isScanning(), c.confirmed);
-        app.reset();
-        fakes.workers.runAll("scan");
-        fakes.mainThread.runAll();
-    }
+struct HookCase {
+    std::string label;
+    bool confirmed;
+};
+void PrintTo(const HookCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+class ShellInstallFinished : public Shell, public ::testing::WithParamInterface<HookCase> {};
+
+// The auditor's screen is never shown in either case, so a scan it starts is the hook's.
+TEST_P(ShellInstallFinished, RescansOnlyWhenAPlanWasConfirmed) {
+    const bool confirmed = GetParam().confirmed;
+    app->start();
+    const vessik::InstallPlan plan = test::samplePlan("Kettle Echo");
+    vessik::RunnerEvent ended{.kind = vessik::RunnerEvent::Kind::batchCompleted};
+    std::vector<vessik::RunnerEvent> events;
+    if (confirmed) {
+        events.push_back({.kind = vessik::RunnerEvent::Kind::planSucceeded,
+                          .planID = plan.id,
+                          .index = 1,
+                          .total = 1,
+                          .verifiedCount = 1});
+        ended.exitCode = 0;
+        ended.completedPlanIDs = std::vector{plan.id};
+    } else {
+        events.push_back({.kind = vessik::RunnerEvent::Kind::planFailed,
+                          .planID = plan.id,
+                          .index = 1,
+                          .total = 1,
+                          .message = "The installer failed."});
+        ended.exitCode = 1;
+        ended.completedPlanIDs = std::vector<vessik::Uuid>{};
+    }
+    events.push_back(ended);
+    ASSERT_FALSE(app->auditorViewModel().isScanning());
+    runBatch(events, confirmed ? 0 : 1, plan);
+    EXPECT_EQ(app->auditorViewModel().isScanning(), confirmed);
+    app.reset();
+    fakes.workers.runAll("scan");
+    fakes.mainThread.runAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ShellInstallFinished,
+                         ::testing::Values(HookCase{"Confirmed", true},
+                                           HookCase{"NothingConfirmed", false}),
+                         test::CaseLabel());
 
 // --- The main window -----------------------------------------------------------------------------
 
@@ -499,29 +505,39 @@ TEST_F(Shell, TheAboutWindowOpensOnceFromTheMenuAndTheFooter) {
               "Version 2.3 (41)");
 }
 
-// Read from the bundle each time the window is built.
-TEST_F(Shell, TheAboutWindowShowsTheBundlesVersionTextsAndFallsBackForNumbers) {
-    struct Case {
-        const char* entries;
-        const char* line;
-    };
-    for (const Case& c : {Case{numberVersions, "Version 1.0.0 (1)"}, Case{"", "Version 1.0.0 (1)"},
-                          Case{textVersions, "Version 2.3 (41)"}}) {
-        SCOPED_TRACE(c.line);
-        writeInfoPlist(folder, c.entries);
-        app->openAboutWindow();
-        QWidget* about = app->aboutWindow();
-        ASSERT_NE(about, nullptr);
-        QApplication::processEvents();
-        EXPECT_EQ(about->findChild<QLabel*>("aboutVersionLine")->text(), c.line);
-        if (std::string(c.entries) == textVersions) {
-            test::saveScreenshot(*about, "about_window");
-        }
-        about->close();
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+struct AboutVersionCase {
+    std::string label;
+    const char* entries;
+    const char* line;
+};
+void PrintTo(const AboutVersionCase& c, std::ostream* os) {
+    *os << c.label;
 }
+
+class ShellAboutVersion : public Shell, public ::testing::WithParamInterface<AboutVersionCase> {};
+
+// Read from the bundle each time the window is built.
+TEST_P(ShellAboutVersion, ShowsTheBundlesVersionTextsAndFallsBackForNumbers) {
+    writeInfoPlist(folder, GetParam().entries);
+    app->openAboutWindow();
+    QWidget* about = app->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(about->findChild<QLabel*>("aboutVersionLine")->text(), GetParam().line);
+    if (std::string(GetParam().entries) == textVersions) {
+        test::saveScreenshot(*about, "about_window");
+    }
+    about->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundles, ShellAboutVersion,
+    ::testing::Values(AboutVersionCase{"Numbers", numberVersions, "Version 1.0.0 (1)"},
+                      AboutVersionCase{"NoVersions", "", "Version 1.0.0 (1)"},
+                      AboutVersionCase{"Texts", textVersions, "Version 2.3 (41)"}),
+    test::CaseLabel());
 
 TEST_F(Shell, TheAboutTextsWrapInsideTheFixedWidthAndTheLinksOpenThroughTheWorkspace) {
     AboutWindow about({"2.3", "41"}, fakes.workspace);
