@@ -556,8 +556,9 @@ TEST_F(Shell, TheAboutTextsWrapInsideTheFixedWidthAndTheLinksOpenThroughTheWorks
     ASSERT_NE(support, nullptr);
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->text().contains(">bramlet.app<"), true);
-    emit support->linkActivated(support->property("destination").toString());
-    emit web->linkActivated(web->property("destination").toString());
+    // Each label is its link alone, so a click at its centre lands on the link.
+    QTest::mouseClick(support, Qt::LeftButton, {}, support->rect().center());
+    QTest::mouseClick(web, Qt::LeftButton, {}, web->rect().center());
     EXPECT_EQ(fakes.workspace.opened,
               (std::vector<QUrl>{QUrl("mailto:support@bramlet.app"), QUrl("https://bramlet.app")}));
 }
