@@ -116,10 +116,14 @@ protected:
         auto* widget = find(name);
         return widget != nullptr && widget->isEnabled();
     }
+    // Clicks as a user does, on the window at the button's centre: a button that is hidden,
+    // disabled or covered there takes no click.
     void click(const char* name) {
         auto* button = find<QAbstractButton>(name);
         ASSERT_NE(button, nullptr);
-        button->click();
+        QWidget* top = button->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(top, button->rect().center()));
         settle();
     }
     void shot(const std::string& state) { saveScreenshot(*window, state); }
@@ -128,6 +132,7 @@ protected:
 
     void confirm() {
         click("actionButton");
+        ASSERT_NE(sheet(), nullptr) << "the click opened no sheet";
         ASSERT_TRUE(sheet()->isVisible());
         QTest::keyClick(sheet(), Qt::Key_Return);
         settle();

@@ -47,6 +47,7 @@ TEST_F(BatchRunScreenTest, TheSheetCountsThePackagesAndEscapeCancels) {
     EXPECT_EQ(textOf("actionButton"), "Install (2)");
     click("actionButton");
     EXPECT_TRUE(model->showInstallConfirmation());
+    ASSERT_NE(sheet(), nullptr) << "the click opened no sheet";
     ASSERT_TRUE(sheet()->isVisible());
     EXPECT_EQ(sheet()->width(), ConfirmationSheet::sheetWidth);
     EXPECT_EQ(sheet()->findChild<QLabel*>("sheetTitle")->text(), "Ready to Install 2 Packages");
@@ -131,6 +132,7 @@ TEST_F(BatchRunScreenTest, ReturnStartsTheRunAndTheScreenFollowsIt) {
 TEST_F(BatchScreenTest, TheSheetForOnePackage) {
     scanTo(cleanPreview(1));
     click("actionButton");
+    ASSERT_NE(sheet(), nullptr) << "the click opened no sheet";
     ASSERT_TRUE(sheet()->isVisible());
     EXPECT_EQ(sheet()->findChild<QLabel*>("sheetTitle")->text(), "Ready to Install 1 Package");
     saveScreenshot(*sheet(), "batch-confirmation-sheet-one-package");

@@ -219,16 +219,14 @@ TEST_F(BatchScreenTest, APreviewThatNeedsAttention) {
     shot("batch-preview-attention");
 
     // "Skip Flagged" frees the install button at once, without a scan.
-    find<QCheckBox>("skipFlaggedToggle")->click();
-    settle();
+    click("skipFlaggedToggle");
     EXPECT_TRUE(model->skipFlagged());
     EXPECT_FALSE(shows("flaggedNotice"));
     EXPECT_TRUE(enabled("actionButton"));
     EXPECT_FALSE(model->isScanning());
 
     // "Skip Up-to-Date" off: the up-to-date plan counts and is no longer dimmed.
-    find<QCheckBox>("skipUpToDateToggle")->click();
-    settle();
+    click("skipUpToDateToggle");
     EXPECT_EQ(textOf("installQueueHeadline"), "Install Queue (3 of 3 selected)");
     EXPECT_EQ(textOf("actionButton"), "Install (3)");
     EXPECT_EQ(badge(findAll<PlanRowWidget>("planRow")[2])->text(), "Up to Date");
@@ -288,8 +286,7 @@ TEST_F(BatchScreenTest, FormatsBarSelectAllAndTheWarningWhenNoneIsOn) {
     EXPECT_TRUE(au->toolTip().startsWith("Checked formats follow vendor defaults"));
     EXPECT_FALSE(shows("selectAllFormatsButton"));
 
-    au->click();
-    settle();
+    click("formatToggle.AU");
     EXPECT_FALSE(model->enabledFormats().contains(PlugInFormat::au));
     EXPECT_TRUE(shows("selectAllFormatsButton"));
     EXPECT_FALSE(shows("noFormatsWarning"));
@@ -297,7 +294,7 @@ TEST_F(BatchScreenTest, FormatsBarSelectAllAndTheWarningWhenNoneIsOn) {
 
     for (const char* name :
          {"formatToggle.VST3", "formatToggle.VST2", "formatToggle.AAX", "formatToggle.CLAP"}) {
-        find<QCheckBox>(name)->click();
+        click(name);
         finishScan(cleanPreview());
     }
     EXPECT_TRUE(model->enabledFormats().empty());
