@@ -188,14 +188,14 @@ TEST_F(PackageSignatureStandins, AcceptOnlyTheKnownArgumentForms) {
     const std::string p = package.string();
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--check-signature"}, {"--check-signature", p, p}, {"--payload-files", p}, {p}}) {
-        EXPECT_EQ(run("/usr/sbin/pkgutil", args).exitCode, 1);
+        EXPECT_EQ(run("/usr/sbin/pkgutil", args).exitCode, 1) << ::testing::PrintToString(args);
     }
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"--assess", p},
                                                {"--assess", "--type", "execute", p},
                                                {"--type", "install", "--assess", p},
                                                {"--assess", "--type", "install", p, p}}) {
-        EXPECT_EQ(run("/usr/sbin/spctl", args).exitCode, 2);
+        EXPECT_EQ(run("/usr/sbin/spctl", args).exitCode, 2) << ::testing::PrintToString(args);
     }
 }
 

@@ -229,6 +229,7 @@ TEST(Subprocess, AToolThatCannotStartThrowsAtOnce) {
         {noInterpreter, "Could not start noshebang: Exec format error"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable.filename().string());
         const auto start = Clock::now();
         EXPECT_EQ(problemOf([&] { Subprocess::run(c.executable, {}, 30, std::nullopt); }),
                   c.message);
