@@ -114,7 +114,7 @@ TEST(AuditorFilterChipRowPresenter, TitlesAndCountsOverTheWholeList) {
     EXPECT_FALSE(AuditorFilterChipRowPresenter::look(false).semibold);
 }
 
-TEST(AuditTableColumns, ColumnsAndCells) {
+TEST(AuditorTableColumns, ColumnsAndCells) {
     std::vector<std::string> titles;
     for (const AuditColumnSpec& spec : auditColumns) {
         titles.push_back(AuditCells::columnTitle(spec.column).toStdString());
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     test::CaseLabel());
 
-TEST(AuditorDetailPresenter, Lines) {
+TEST(AuditorDetailPanelPresenter, Lines) {
     EXPECT_EQ(AuditorDetailPanelPresenter::version(std::nullopt), "No version");
     EXPECT_EQ(AuditorDetailPanelPresenter::version("3.1"), "3.1");
     EXPECT_EQ(AuditorDetailPanelPresenter::duplicateLine(std::nullopt), std::nullopt);
