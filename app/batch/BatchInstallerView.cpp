@@ -8,7 +8,7 @@
 #include "app/batch/LogDrawer.hpp"
 #include "app/batch/PreviewPanel.hpp"
 #include "app/batch/ScanningState.hpp"
-#include "app/models/batch/BatchHeaderBarPresenter.hpp"
+#include "app/models/batch/DropHighlightPresenter.hpp"
 #include "app/ui/RebuildCoalescer.hpp"
 #include "app/ui/ScreenParts.hpp"
 
@@ -196,13 +196,13 @@ void BatchInstallerView::setDropTargeted(bool targeted) {
 
 void BatchInstallerView::refreshDropHighlight() {
     const bool shown =
-        BatchHeaderBarPresenter::showsDropHighlight(isDropTargeted_, model_.isInstalling());
+        DropHighlightPresenter::showsDropHighlight(isDropTargeted_, model_.isInstalling());
     if (shown && dropHighlight_ == nullptr) {
         dropHighlight_ = new DropHighlight(this);
     }
     if (dropHighlight_ != nullptr) {
         dropHighlight_->setText(
-            BatchHeaderBarPresenter::dropHighlightText(!model_.selectedInputURLs().empty()));
+            DropHighlightPresenter::dropHighlightText(!model_.selectedInputURLs().empty()));
         dropHighlight_->setGeometry(rect());
         dropHighlight_->setVisible(shown);
         if (shown) {
@@ -221,8 +221,8 @@ void BatchInstallerView::refreshDropHighlight() {
 }
 
 void BatchInstallerView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!BatchHeaderBarPresenter::acceptsDrop(model_.isInstalling(),
-                                              offeredUrls(event->mimeData()))) {
+    if (!DropHighlightPresenter::acceptsDrop(model_.isInstalling(),
+                                             offeredUrls(event->mimeData()))) {
         event->ignore();
         return;
     }
@@ -231,8 +231,8 @@ void BatchInstallerView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void BatchInstallerView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!BatchHeaderBarPresenter::acceptsDrop(model_.isInstalling(),
-                                              offeredUrls(event->mimeData()))) {
+    if (!DropHighlightPresenter::acceptsDrop(model_.isInstalling(),
+                                             offeredUrls(event->mimeData()))) {
         event->ignore();
         setDropTargeted(false);
         return;
@@ -248,12 +248,12 @@ void BatchInstallerView::dragLeaveEvent(QDragLeaveEvent* event) {
 void BatchInstallerView::dropEvent(QDropEvent* event) {
     setDropTargeted(false);
     const auto offered = offeredUrls(event->mimeData());
-    if (!BatchHeaderBarPresenter::acceptsDrop(model_.isInstalling(), offered)) {
+    if (!DropHighlightPresenter::acceptsDrop(model_.isInstalling(), offered)) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    model_.addInputs(BatchHeaderBarPresenter::droppableFileURLs(offered), false);
+    model_.addInputs(DropHighlightPresenter::droppableFileURLs(offered), false);
 }
 
 void BatchInstallerView::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,5 @@
-// The batch screen's header bar and its window-wide drop target: which add button, which
-// action button (stop, rescan after a run, install), what is enabled, and which drops are taken.
+// The batch screen's header bar: which add button, which action button (stop, rescan after a
+// run, install) and what is enabled.
 #pragma once
 
 #include "Vessik/model/BatchPreview.hpp"
@@ -59,15 +59,5 @@ struct ActionButton {
 // The stop button while a run is on, "Rescan" once a run has left its summary, else
 // "Install (<n>)".
 ActionButton actionButton(const ActionInputs& inputs);
-
-// The drop highlight: only while an accepted drag hovers and no run is on.
-bool showsDropHighlight(bool isDropTargeted, bool isInstalling);
-QString dropHighlightText(bool hasInputs);
-
-// The local files among the URLs a drag offers, in order; web links and other URLs are
-// left out.
-std::vector<QUrl> droppableFileURLs(const std::vector<QUrl>& offered);
-// A drop is taken when no run is on and it offers at least one local file.
-bool acceptsDrop(bool isInstalling, const std::vector<QUrl>& offered);
 
 } // namespace bramlet::BatchHeaderBarPresenter
