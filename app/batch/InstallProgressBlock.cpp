@@ -1,7 +1,7 @@
 #include "app/batch/InstallProgressBlock.hpp"
 
 #include "app/models/ScreenText.hpp"
-#include "app/models/batch/PreviewPanelPresenter.hpp"
+#include "app/models/batch/InstallProgressBlockPresenter.hpp"
 #include "app/ui/Theme.hpp"
 
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ InstallProgressBlock::InstallProgressBlock(QWidget* parent)
     bar_->setFixedHeight(8);
     stack->addWidget(bar_);
 
-    auto* footnote = ScreenParts::label(PreviewPanelPresenter::progressFootnote(),
+    auto* footnote = ScreenParts::label(InstallProgressBlockPresenter::progressFootnote(),
                                         TextStyle::caption2, Tint::secondary, std::nullopt, this);
     footnote->setWordWrap(true);
     stack->addWidget(footnote);
@@ -53,10 +53,10 @@ InstallProgressBlock::InstallProgressBlock(QWidget* parent)
 
 void InstallProgressBlock::present(std::int64_t currentIndex, std::int64_t total,
                                    const std::optional<std::string>& heartbeatNote) {
-    title_->setText(PreviewPanelPresenter::progressTitle(currentIndex, total));
+    title_->setText(InstallProgressBlockPresenter::progressTitle(currentIndex, total));
     heartbeat_->setVisible(heartbeatNote.has_value());
     heartbeat_->setText(heartbeatNote ? verbatim(*heartbeatNote) : QString());
-    const auto progress = PreviewPanelPresenter::progressValue(currentIndex, total);
+    const auto progress = InstallProgressBlockPresenter::progressValue(currentIndex, total);
     // The bar counts in thousandths, so a fraction of any total shows.
     bar_->setRange(0, 1000);
     bar_->setValue(static_cast<int>(1000 * progress.value / progress.total));

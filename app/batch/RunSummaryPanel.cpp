@@ -1,6 +1,6 @@
 #include "app/batch/RunSummaryPanel.hpp"
 
-#include "app/models/batch/PreviewPanelPresenter.hpp"
+#include "app/models/batch/RunSummaryPanelPresenter.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"
 
@@ -25,7 +25,7 @@ RunSummaryPanel::RunSummaryPanel(QWidget* parent)
 }
 
 void RunSummaryPanel::present(const vessik::PostInstallSummary& summary) {
-    const auto look = PreviewPanelPresenter::runSummary(summary);
+    const auto look = RunSummaryPanelPresenter::runSummary(summary);
     setLook(Card::tinted(look.tone, Theme::Opacity::blockFill, strokeOpacity));
     setProperty("tone", static_cast<int>(look.tone));
     ScreenParts::clearLayout(stack_);
