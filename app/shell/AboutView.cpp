@@ -1,6 +1,5 @@
 #include "app/shell/AboutView.hpp"
 
-#include "app/models/ScreenText.hpp"
 #include "app/models/shell/AboutPresenter.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/TextStyle.hpp"
@@ -83,16 +82,14 @@ AboutView::AboutView(const AboutPresenter::BundleVersion& version, Workspace& wo
 
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(4);
-    titleBlock->addWidget(
-        text(screenText("Bramlet"), TextStyle::title2, Tint::primary, "aboutName", QFont::Bold));
+    titleBlock->addWidget(text(AboutPresenter::productName(), TextStyle::title2, Tint::primary,
+                               "aboutName", QFont::Bold));
     titleBlock->addWidget(text(AboutPresenter::aboutVersionLine(version), TextStyle::caption,
                                Tint::secondary, "aboutVersionLine"));
     stack->addLayout(titleBlock);
 
-    stack->addWidget(wrapped(screenText("Local-only macOS audio plugin batch installer and "
-                                        "offline inventory auditor. No telemetry, no cloud "
-                                        "accounts, and no credential storage."),
-                             TextStyle::caption, Tint::secondary, "aboutDescription"),
+    stack->addWidget(wrapped(AboutPresenter::description(), TextStyle::caption, Tint::secondary,
+                             "aboutDescription"),
                      0, Qt::AlignHCenter);
 
     auto* links = new QHBoxLayout;
@@ -100,8 +97,8 @@ AboutView::AboutView(const AboutPresenter::BundleVersion& version, Workspace& wo
     links->addStretch(1);
     links->addWidget(link(QString::fromStdString(AboutPresenter::productPageTitle()),
                           AboutPresenter::productPage, workspace, "aboutWebLink"));
-    links->addWidget(
-        link(screenText("Support"), AboutPresenter::supportAddress, workspace, "aboutSupportLink"));
+    links->addWidget(link(AboutPresenter::supportTitle(), AboutPresenter::supportAddress, workspace,
+                          "aboutSupportLink"));
     links->addStretch(1);
     stack->addLayout(links);
 
@@ -114,10 +111,8 @@ AboutView::AboutView(const AboutPresenter::BundleVersion& version, Workspace& wo
     divider->setPalette(line);
     stack->addWidget(divider, 0, Qt::AlignHCenter);
 
-    stack->addWidget(wrapped(screenText("Provided as-is for trusted vendor installers. Always "
-                                        "quit audio hosts and back up presets before bulk "
-                                        "updates."),
-                             TextStyle::caption2, Tint::tertiary, "aboutDisclaimer"),
+    stack->addWidget(wrapped(AboutPresenter::disclaimer(), TextStyle::caption2, Tint::tertiary,
+                             "aboutDisclaimer"),
                      0, Qt::AlignHCenter);
 }
 
@@ -125,7 +120,7 @@ AboutWindow::AboutWindow(const AboutPresenter::BundleVersion& version, Workspace
                          QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName("aboutWindow");
-    setWindowTitle(screenText("About Bramlet"));
+    setWindowTitle(AboutPresenter::windowTitle());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window follows its content and cannot be resized.

@@ -18,4 +18,26 @@ std::string productPageTitle() {
     return std::string(scheme == std::string_view::npos ? page : page.substr(scheme + 3));
 }
 
+QString windowTitle() {
+    return screenText("About Bramlet");
+}
+
+QString productName() {
+    return screenText("Bramlet");
+}
+
+QString description() {
+    return screenText("Local-only macOS audio plugin batch installer and offline inventory "
+                      "auditor. No telemetry, no cloud accounts, and no credential storage.");
+}
+
+QString supportTitle() {
+    return screenText("Support");
+}
+
+QString disclaimer() {
+    return screenText("Provided as-is for trusted vendor installers. Always quit audio hosts and "
+                      "back up presets before bulk updates.");
+}
+
 } // namespace bramlet::AboutPresenter

@@ -25,4 +25,12 @@ QString aboutVersionLine(const BundleVersion& version);
 // The product page's address without its scheme ("bramlet.app"), the web link's title.
 std::string productPageTitle();
 
+// The fixed texts: the window's title, the name above the version, the description under it,
+// the support link's title and the note under the divider.
+QString windowTitle();
+QString productName();
+QString description();
+QString supportTitle();
+QString disclaimer();
+
 } // namespace bramlet::AboutPresenter
