@@ -2,8 +2,11 @@
 
 #include "app/models/auditor/AuditorUninstallSheetPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
+#include "app/ui/Card.hpp"
+#include "app/ui/ElidedLabel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"
+#include "app/ui/SymbolTextLabel.hpp"
 #include "app/ui/TextStyle.hpp"
 
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 #include "app/batch/AttentionSection.hpp"
 
+#include "app/ui/Card.hpp"
 #include "app/ui/ScreenParts.hpp"
 
 #include <QLabel>

@@ -2,6 +2,8 @@
 
 #include "app/models/ScreenText.hpp"
 #include "app/models/batch/BatchHeaderBarPresenter.hpp"
+#include "app/ui/CompactButton.hpp"
+#include "app/ui/ElidedLabel.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"

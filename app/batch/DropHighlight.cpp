@@ -1,5 +1,6 @@
 #include "app/batch/DropHighlight.hpp"
 
+#include "app/ui/Card.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"

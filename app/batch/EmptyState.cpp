@@ -2,6 +2,7 @@
 
 #include "app/models/ScreenText.hpp"
 #include "app/models/batch/EmptyStatePresenter.hpp"
+#include "app/ui/Card.hpp"
 #include "app/ui/ScreenParts.hpp"
 
 #include <QPushButton>

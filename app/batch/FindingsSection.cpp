@@ -1,6 +1,7 @@
 #include "app/batch/FindingsSection.hpp"
 
 #include "app/models/batch/AttentionSectionPresenter.hpp"
+#include "app/ui/Card.hpp"
 #include "app/ui/ScreenParts.hpp"
 
 #include <QLabel>

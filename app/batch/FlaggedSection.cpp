@@ -2,6 +2,7 @@
 
 #include "app/models/ScreenText.hpp"
 #include "app/models/batch/AttentionSectionPresenter.hpp"
+#include "app/ui/Card.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"
 

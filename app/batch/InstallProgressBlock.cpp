@@ -2,6 +2,7 @@
 
 #include "app/models/ScreenText.hpp"
 #include "app/models/batch/InstallProgressBlockPresenter.hpp"
+#include "app/ui/ScreenParts.hpp"
 #include "app/ui/Theme.hpp"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // bar over the finished plans.
 #pragma once
 
-#include "app/ui/ScreenParts.hpp"
+#include "app/ui/Card.hpp"
 
 #include <cstdint>
 #include <optional>

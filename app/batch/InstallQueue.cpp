@@ -1,6 +1,7 @@
 #include "app/batch/InstallQueue.hpp"
 
 #include "app/batch/PlanRowWidget.hpp"
+#include "app/ui/Card.hpp"
 #include "app/ui/ScreenParts.hpp"
 
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "app/batch/NoticeRow.hpp"
 
+#include "app/ui/ScreenParts.hpp"
 #include "app/ui/Theme.hpp"
 
 #include <QHBoxLayout>

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "app/models/batch/PreviewPanelPresenter.hpp"
-#include "app/ui/ScreenParts.hpp"
+#include "app/ui/Card.hpp"
+#include "app/ui/SymbolTextLabel.hpp"
 
 namespace bramlet {
 

@@ -10,6 +10,7 @@
 #include "app/batch/UninstallerSection.hpp"
 #include "app/models/batch/PreviewPanelPresenter.hpp"
 #include "app/models/batch/SummaryTilesPresenter.hpp"
+#include "app/ui/ScreenParts.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,6 +1,7 @@
 #include "app/batch/RunSummaryPanel.hpp"
 
 #include "app/models/batch/RunSummaryPanelPresenter.hpp"
+#include "app/ui/ScreenParts.hpp"
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"
 

@@ -2,7 +2,7 @@
 // warnings, made anew for each summary.
 #pragma once
 
-#include "app/ui/ScreenParts.hpp"
+#include "app/ui/Card.hpp"
 
 #include "Vessik/batch/PostInstallSummary.hpp"
 

@@ -1,5 +1,6 @@
 #include "app/batch/StatTile.hpp"
 
+#include "app/ui/ScreenParts.hpp"
 #include "app/ui/TextStyle.hpp"
 
 #include <QLabel>

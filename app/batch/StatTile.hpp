@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/models/batch/SummaryTilesPresenter.hpp"
-#include "app/ui/ScreenParts.hpp"
+#include "app/ui/Card.hpp"
 
 class QLabel;
 

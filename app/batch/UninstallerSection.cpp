@@ -1,6 +1,7 @@
 #include "app/batch/UninstallerSection.hpp"
 
 #include "app/models/batch/AttentionSectionPresenter.hpp"
+#include "app/ui/Card.hpp"
 #include "app/ui/ScreenParts.hpp"
 #include "app/ui/StatusBadges.hpp"
 

@@ -1,5 +1,6 @@
 #include "app/ui/ScanningPlaceholder.hpp"
 
+#include "app/ui/ElidedLabel.hpp"
 #include "app/ui/ScreenParts.hpp"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "app/auditor/PluginAuditorView.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/shell/ContentView.hpp"
-#include "app/ui/ScreenParts.hpp"
+#include "app/ui/ElidedLabel.hpp"
 #include "app/ui/StatusBadges.hpp"
 #include "app/ui/Theme.hpp"
 

@@ -4,7 +4,8 @@
 #include "app/batch/BatchInstallerView.hpp"
 #include "app/batch/ConfirmationSheet.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
-#include "app/ui/ScreenParts.hpp"
+#include "app/ui/ElidedLabel.hpp"
+#include "app/ui/SymbolTextLabel.hpp"
 #include "app/ui/Symbols.hpp"
 
 #include "tests/support/app/QtPrinting.hpp"

@@ -9,7 +9,7 @@
 #include "app/batch/ConfirmationSheet.hpp"
 #include "app/batch/PlanRowWidget.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
-#include "app/ui/ScreenParts.hpp"
+#include "app/ui/ElidedLabel.hpp"
 #include "app/ui/StatusBadges.hpp"
 #include "app/ui/Symbols.hpp"
 
