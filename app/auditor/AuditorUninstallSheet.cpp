@@ -4,8 +4,8 @@
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/ui/Card.hpp"
 #include "app/ui/ElidedLabel.hpp"
+#include "app/ui/FormatPill.hpp"
 #include "app/ui/ScreenParts.hpp"
-#include "app/ui/StatusBadges.hpp"
 #include "app/ui/SymbolTextLabel.hpp"
 #include "app/ui/TextStyle.hpp"
 

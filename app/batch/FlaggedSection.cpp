@@ -3,8 +3,8 @@
 #include "app/models/ScreenText.hpp"
 #include "app/models/batch/AttentionSectionPresenter.hpp"
 #include "app/ui/Card.hpp"
+#include "app/ui/PillBadge.hpp"
 #include "app/ui/ScreenParts.hpp"
-#include "app/ui/StatusBadges.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

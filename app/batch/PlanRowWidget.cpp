@@ -1,7 +1,8 @@
 #include "app/batch/PlanRowWidget.hpp"
 
+#include "app/ui/FormatPill.hpp"
+#include "app/ui/PillBadge.hpp"
 #include "app/ui/ScreenParts.hpp"
-#include "app/ui/StatusBadges.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "app/models/batch/AttentionSectionPresenter.hpp"
 #include "app/ui/Card.hpp"
+#include "app/ui/PillBadge.hpp"
 #include "app/ui/ScreenParts.hpp"
-#include "app/ui/StatusBadges.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

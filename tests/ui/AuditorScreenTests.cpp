@@ -7,7 +7,7 @@
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/shell/ContentView.hpp"
 #include "app/ui/ElidedLabel.hpp"
-#include "app/ui/StatusBadges.hpp"
+#include "app/ui/PillBadge.hpp"
 #include "app/ui/Theme.hpp"
 
 #include "tests/support/ui/AuditorScreenWindow.hpp"

@@ -4,7 +4,7 @@
 #include "app/batch/LogDrawer.hpp"
 #include "app/batch/PlanRowWidget.hpp"
 #include "app/shell/ContentView.hpp"
-#include "app/ui/StatusBadges.hpp"
+#include "app/ui/PillBadge.hpp"
 
 #include "tests/support/app/PublishedForTests.hpp"
 #include "tests/ui/BatchScreenFixture.hpp"

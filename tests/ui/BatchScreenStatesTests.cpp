@@ -2,7 +2,8 @@
 // attention, with the formats bar.
 #include "app/batch/PlanRowWidget.hpp"
 #include "app/shell/ContentView.hpp"
-#include "app/ui/StatusBadges.hpp"
+#include "app/ui/FormatPill.hpp"
+#include "app/ui/PillBadge.hpp"
 
 #include "tests/support/app/PublishedForTests.hpp"
 #include "tests/ui/BatchScreenFixture.hpp"

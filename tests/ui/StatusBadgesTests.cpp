@@ -1,5 +1,8 @@
 // The shared status badges as drawn: their texts, symbols and sizes.
-#include "app/ui/StatusBadges.hpp"
+#include "app/ui/ArchitectureBadge.hpp"
+#include "app/ui/FormatPill.hpp"
+#include "app/ui/PillBadge.hpp"
+#include "app/ui/PlanStatusBadge.hpp"
 #include "app/ui/Symbols.hpp"
 
 #include "tests/support/app/QtPrinting.hpp"

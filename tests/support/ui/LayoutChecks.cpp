@@ -1,6 +1,6 @@
 #include "tests/support/ui/LayoutChecks.hpp"
 
-#include "app/ui/StatusBadges.hpp"
+#include "app/ui/PillBadge.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

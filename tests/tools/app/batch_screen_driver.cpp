@@ -10,7 +10,7 @@
 #include "app/batch/PlanRowWidget.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 #include "app/ui/ElidedLabel.hpp"
-#include "app/ui/StatusBadges.hpp"
+#include "app/ui/PillBadge.hpp"
 #include "app/ui/Symbols.hpp"
 
 #include "tests/support/app/DriverServices.hpp"

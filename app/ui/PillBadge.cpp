@@ -1,4 +1,4 @@
-#include "app/ui/StatusBadges.hpp"
+#include "app/ui/PillBadge.hpp"
 
 #include "app/ui/Symbols.hpp"
 #include "app/ui/Theme.hpp"
@@ -101,25 +101,6 @@ void PillBadge::changeEvent(QEvent* event) {
         update();
     }
     QWidget::changeEvent(event);
-}
-
-PlanStatusBadge::PlanStatusBadge(vessik::PlanStatus status,
-                                 const std::optional<PlanExecutionState>& runState, QWidget* parent)
-    : PillBadge(StatusPills::planStatusPill(status, runState), parent) {}
-
-void PlanStatusBadge::setState(vessik::PlanStatus status,
-                               const std::optional<PlanExecutionState>& runState) {
-    setContent(StatusPills::planStatusPill(status, runState));
-}
-
-FormatPill::FormatPill(vessik::PlugInFormat format, QWidget* parent)
-    : PillBadge(StatusPills::formatPillText(format), PillLook::tag(), parent) {}
-
-ArchitectureBadge::ArchitectureBadge(vessik::BinaryArchitecture architecture, QWidget* parent)
-    : PillBadge(StatusPills::architecturePill(architecture), parent) {}
-
-void ArchitectureBadge::setArchitecture(vessik::BinaryArchitecture architecture) {
-    setContent(StatusPills::architecturePill(architecture));
 }
 
 } // namespace bramlet

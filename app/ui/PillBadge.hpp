@@ -1,18 +1,11 @@
-// The status badges both screens draw: `PillBadge`, a tinted capsule with an optional symbol
-// and a short text; `PlanStatusBadge`, a plan's run state or preview status; `FormatPill`, a
-// neutral tag with a format's name; `ArchitectureBadge`, a bundle's processor support. What
-// each shows comes from the StatusPills presenter; these only draw it. Each carries its symbol
-// name in the "symbol" property (empty without one) and answers text() for tests.
+// The status badge both screens draw: a tinted capsule with an optional symbol and a short text.
+// What it shows comes from the StatusPills presenter; the badge only draws it. It carries its
+// symbol name in the "symbol" property (empty without one) and answers text() for tests.
 #pragma once
 
 #include "app/models/StatusPills.hpp"
 #include "app/models/Tint.hpp"
-#include "app/models/batch/PlanExecutionState.hpp"
 #include "app/ui/PillPainter.hpp"
-
-#include "Vessik/model/AuditModels.hpp"
-#include "Vessik/model/PlanStatus.hpp"
-#include "Vessik/model/PlugInFormat.hpp"
 
 #include <QWidget>
 
@@ -56,27 +49,6 @@ private:
     std::optional<PillLook> fixedLook_;
     PillLook look_;
     bool elidesWhenNarrow_ = false;
-};
-
-class PlanStatusBadge final : public PillBadge {
-    Q_OBJECT
-public:
-    PlanStatusBadge(vessik::PlanStatus status, const std::optional<PlanExecutionState>& runState,
-                    QWidget* parent = nullptr);
-    void setState(vessik::PlanStatus status, const std::optional<PlanExecutionState>& runState);
-};
-
-class FormatPill final : public PillBadge {
-    Q_OBJECT
-public:
-    explicit FormatPill(vessik::PlugInFormat format, QWidget* parent = nullptr);
-};
-
-class ArchitectureBadge final : public PillBadge {
-    Q_OBJECT
-public:
-    explicit ArchitectureBadge(vessik::BinaryArchitecture architecture, QWidget* parent = nullptr);
-    void setArchitecture(vessik::BinaryArchitecture architecture);
 };
 
 } // namespace bramlet
