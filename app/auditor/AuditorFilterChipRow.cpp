@@ -1,84 +1,13 @@
 #include "app/auditor/AuditorFilterChipRow.hpp"
 
-#include "app/models/ScreenText.hpp"
+#include "app/auditor/AuditorFilterChip.hpp"
+#include "app/models/auditor/AuditFilter.hpp"
 #include "app/models/auditor/AuditorFilterChipRowPresenter.hpp"
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
-#include "app/ui/TextStyle.hpp"
-#include "app/ui/Theme.hpp"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace bramlet {
-
-namespace {
-
-constexpr int horizontalPadding = 10;
-constexpr int verticalPadding = 4;
-constexpr int titleToCount = 4;
-
-} // namespace
-
-FilterChip::FilterChip(AuditFilter filter, QWidget* parent)
-    : QAbstractButton(parent), filter_(filter) {
-    setObjectName("filterChip");
-    setProperty("filterId", verbatim(filter.id()));
-    setText(AuditorFilterChipRowPresenter::title(filter));
-    setCursor(Qt::PointingHandCursor);
-}
-
-QFont FilterChip::titleFont() const {
-    return TextStyles::font(TextStyle::caption, selected_ ? QFont::DemiBold : QFont::Normal);
-}
-
-QFont FilterChip::countFont() const {
-    return TextStyles::font(TextStyle::caption2, std::nullopt, TextStyles::monospaced);
-}
-
-void FilterChip::setState(bool selected, std::optional<std::int64_t> count) {
-    if (selected == selected_ && count == count_) {
-        return;
-    }
-    selected_ = selected;
-    count_ = count;
-    setProperty("selected", selected);
-    setProperty("count", static_cast<qlonglong>(count.value_or(-1)));
-    updateGeometry();
-    update();
-}
-
-QSize FilterChip::sizeHint() const {
-    int width = QFontMetrics(titleFont()).horizontalAdvance(text());
-    if (count_) {
-        width +=
-            titleToCount + QFontMetrics(countFont()).horizontalAdvance(QString::number(*count_));
-    }
-    return {width + 2 * horizontalPadding,
-            QFontMetrics(titleFont()).height() + 2 * verticalPadding};
-}
-
-void FilterChip::paintEvent(QPaintEvent*) {
-    const AuditorFilterChipRowPresenter::Look look = AuditorFilterChipRowPresenter::look(selected_);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    painter.fillPath(capsule, Theme::color(look.fill, look.fillOpacity));
-
-    QRect content = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    painter.setFont(titleFont());
-    painter.setPen(Theme::color(look.title));
-    const int titleWidth = QFontMetrics(titleFont()).horizontalAdvance(text());
-    painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (count_) {
-        content.setLeft(content.left() + titleWidth + titleToCount);
-        painter.setFont(countFont());
-        painter.setPen(Theme::color(look.count, look.countOpacity));
-        painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, QString::number(*count_));
-    }
-}
 
 AuditorFilterChipRow::AuditorFilterChipRow(PluginAuditorViewModel& viewModel, QWidget* parent)
     : QScrollArea(parent), viewModel_(viewModel) {
@@ -93,8 +22,8 @@ AuditorFilterChipRow::AuditorFilterChipRow(PluginAuditorViewModel& viewModel, QW
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(6);
     for (const AuditFilter& filter : chipOrder) {
-        auto* chip = new FilterChip(filter, strip);
-        connect(chip, &FilterChip::clicked, this,
+        auto* chip = new AuditorFilterChip(filter, strip);
+        connect(chip, &AuditorFilterChip::clicked, this,
                 [this, filter] { viewModel_.setActiveFilter(filter); });
         row->addWidget(chip);
         chips_.push_back(chip);
@@ -106,7 +35,7 @@ AuditorFilterChipRow::AuditorFilterChipRow(PluginAuditorViewModel& viewModel, QW
 }
 
 void AuditorFilterChipRow::refresh() {
-    for (FilterChip* chip : chips_) {
+    for (AuditorFilterChip* chip : chips_) {
         chip->setState(viewModel_.activeFilter() == chip->filter(),
                        AuditorFilterChipRowPresenter::count(chip->filter(), viewModel_.plugins()));
     }

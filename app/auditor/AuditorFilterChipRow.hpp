@@ -2,39 +2,14 @@
 // the accent colour, each with its count over all plug-ins.
 #pragma once
 
-#include "app/models/auditor/AuditFilter.hpp"
-
-#include <QAbstractButton>
 #include <QScrollArea>
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace bramlet {
 
+class AuditorFilterChip;
 class PluginAuditorViewModel;
-
-// One chip; its "filterId" property is the filter's id, its "count" the number shown (-1: none).
-class FilterChip final : public QAbstractButton {
-    Q_OBJECT
-public:
-    FilterChip(AuditFilter filter, QWidget* parent);
-    void setState(bool selected, std::optional<std::int64_t> count);
-    const AuditFilter& filter() const { return filter_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QFont titleFont() const;
-    QFont countFont() const;
-
-    AuditFilter filter_;
-    bool selected_ = false;
-    std::optional<std::int64_t> count_;
-};
 
 class AuditorFilterChipRow final : public QScrollArea {
     Q_OBJECT
@@ -44,7 +19,7 @@ public:
 
 private:
     PluginAuditorViewModel& viewModel_;
-    std::vector<FilterChip*> chips_;
+    std::vector<AuditorFilterChip*> chips_;
 };
 
 } // namespace bramlet

@@ -19,12 +19,4 @@ public:
     static constexpr int width = 360;
 };
 
-// The one "About Bramlet" window, sized to its content and not resizable.
-class AboutWindow final : public QWidget {
-    Q_OBJECT
-public:
-    AboutWindow(const AboutPresenter::BundleVersion& version, Workspace& workspace,
-                QWidget* parent = nullptr);
-};
-
 } // namespace bramlet

@@ -2,7 +2,7 @@
 
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
-#include "app/shell/AboutView.hpp"
+#include "app/shell/AboutWindow.hpp"
 #include "app/shell/AppHooks.hpp"
 #include "app/shell/ContentView.hpp"
 #include "app/shell/MainWindow.hpp"

@@ -3,6 +3,7 @@
 #include "app/models/auditor/PluginAuditorViewModel.hpp"
 #include "app/models/batch/BatchInstallerViewModel.hpp"
 #include "app/shell/AboutView.hpp"
+#include "app/shell/AboutWindow.hpp"
 #include "app/shell/AppHooks.hpp"
 #include "app/shell/BramletApp.hpp"
 #include "app/shell/ContentView.hpp"

@@ -17,6 +17,7 @@
 #include "app/models/Observable.hpp"
 #include "app/models/OwnedWorker.hpp"
 #include "app/models/batch/BatchBackends.hpp"
+#include "app/models/batch/BatchRunCoordinator.hpp"
 #include "app/models/batch/PlanExecutionState.hpp"
 
 #include "Vessik/archive/ArchiveSession.hpp"

@@ -3,7 +3,7 @@
 // failure only after the last of them.
 #pragma once
 
-#include "app/models/batch/BatchBackends.hpp"
+#include "app/models/batch/BatchRunCoordinator.hpp"
 
 #include <atomic>
 #include <cstdint>
