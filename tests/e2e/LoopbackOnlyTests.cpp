@@ -1,5 +1,6 @@
 // The forwarder that serves the window when there is no display: the program behind it asks no
 // password, so only the application's user and root may reach it.
+#include "tests/support/Eventually.hpp"
 #include "tests/support/LoopbackClient.hpp"
 #include "tests/support/StandinTesting.hpp"
 
@@ -9,7 +10,6 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,10 +34,12 @@ TEST(LoopbackOnly, CarriesConnectionsOfTheApplicationsUserAndRootOnly) {
 
     // The program inside starts listening a moment after the forwarder does.
     std::string user;
-    for (int attempt = 0; attempt < 100 && user.empty(); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        user = readFromLoopback(port, nobodyId);
-    }
+    eventually(
+        [&] {
+            user = readFromLoopback(port, nobodyId);
+            return !user.empty();
+        },
+        std::chrono::seconds(10));
     EXPECT_EQ(user, greeting);
     EXPECT_EQ(readFromLoopback(port, 0), greeting);
     EXPECT_EQ(readFromLoopback(port, 65533), "");

@@ -4,6 +4,7 @@
 #include "Vessik/base/ToolPaths.hpp"
 #include "Vessik/protocol/RunnerProtocol.hpp"
 
+#include "tests/support/Eventually.hpp"
 #include "tests/support/LooseBundleFixture.hpp"
 #include "tests/support/RunnerHarness.hpp"
 #include "tests/support/StandinTesting.hpp"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <regex>
-#include <thread>
 
 namespace bramlet::test {
 namespace {
@@ -177,11 +177,7 @@ TEST(RunnerUninstall, RetargetingALinkOnTheWayDuringTheMoveChangesNothing) {
     uninstall.run.mac().setFaults("mv", R"({"delayMs": 1500})");
     StartedRunner runner = uninstall.run.start(
         uninstall.arguments({{(link / "Echo.vst3").string(), PlugInFormat::vst3}}));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (uninstall.run.mac().callCount("mv") == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    eventually([&] { return uninstall.run.mac().callCount("mv") != 0; }, std::chrono::seconds(20));
     ASSERT_EQ(uninstall.run.mac().callCount("mv"), 1);
     fs::remove(link);
     makeLink(link, other.parent_path(), nobodyId, nobodyId);

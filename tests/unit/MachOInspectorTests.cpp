@@ -1,6 +1,7 @@
 #include "Vessik/inspection/MachOInspector.hpp"
 
 #include "tests/support/BundleBuilder.hpp"
+#include "tests/support/Eventually.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/MachOBytes.hpp"
 
@@ -129,9 +130,7 @@ TEST_F(MachOFiles, AFifoIsNotReadAndDoesNotBlock) {
         result = MachOInspector::fileArchitecture(fifo);
         done = true;
     });
-    for (int i = 0; i < 200 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool finishedInTime = done;
+    const bool finishedInTime = eventually([&] { return done.load(); }, std::chrono::seconds(2));
     if (!finishedInTime) {
         // Release a probe stuck in open() so that the test fails instead of hanging.
         int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);

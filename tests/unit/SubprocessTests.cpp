@@ -1,6 +1,7 @@
 #include "Vessik/base/PluginProblem.hpp"
 #include "Vessik/base/Subprocess.hpp"
 
+#include "tests/support/Eventually.hpp"
 #include "tests/support/MacRoot.hpp"
 #include "tests/support/ProblemOf.hpp"
 #include "tests/support/ScopedVariable.hpp"
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace Subprocess = vessik::Subprocess;
+using bramlet::test::eventually;
 using bramlet::test::MacRoot;
 using bramlet::test::problemOf;
 using Clock = std::chrono::steady_clock;
@@ -59,16 +61,11 @@ bool isRunning(pid_t pid) {
 
 // SIGKILL is delivered asynchronously: allow the process a moment to be gone.
 bool endsSoon(pid_t pid) {
-    for (int i = 0; i < 100 && isRunning(pid); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return !isRunning(pid);
+    return eventually([pid] { return !isRunning(pid); }, std::chrono::seconds(1));
 }
 
 pid_t readPid(const fs::path& file) {
-    for (int i = 0; i < 200 && !fs::exists(file); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    eventually([&] { return fs::exists(file); }, std::chrono::seconds(2));
     std::ifstream in(file);
     int pid = 0;
     in >> pid;

@@ -1,6 +1,7 @@
 // The run command's second half (scripts/run-sample-mac, which scripts/run starts once it has
 // built) on this build, without a display: the administrator prompt is set-uid only while the
 // application runs, and the sample Mac has no folder that anyone may change.
+#include "tests/support/Eventually.hpp"
 #include "tests/support/LoopbackClient.hpp"
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace bramlet::test {
@@ -74,11 +74,12 @@ TEST(SampleMacRun, LeavesNothingSetUidNorWritableByAnyoneWhenTheApplicationEnds)
 
     // Qt's VNC platform greets every client with its protocol version.
     std::string greeting;
-    for (auto until = std::chrono::steady_clock::now() + 120s;
-         greeting.empty() && std::chrono::steady_clock::now() < until;) {
-        std::this_thread::sleep_for(200ms);
-        greeting = readFromLoopback(port, 0, 12);
-    }
+    eventually(
+        [&] {
+            greeting = readFromLoopback(port, 0, 12);
+            return !greeting.empty();
+        },
+        120s);
     EXPECT_EQ(greeting, "RFB 003.003\n");
     const fs::path gate = sampleMac / "usr/bin/osascript";
     struct stat running {};
@@ -91,14 +92,10 @@ TEST(SampleMacRun, LeavesNothingSetUidNorWritableByAnyoneWhenTheApplicationEnds)
         ::kill(child, SIGTERM);
     }
     int status = 0;
-    for (auto until = std::chrono::steady_clock::now() + 60s;
-         ::waitpid(run, &status, WNOHANG) == 0;) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(run, SIGKILL);
-            ::waitpid(run, &status, 0);
-            FAIL() << "the run did not end with the application";
-        }
-        std::this_thread::sleep_for(100ms);
+    if (!eventually([&] { return ::waitpid(run, &status, WNOHANG) != 0; }, 60s)) {
+        ::kill(run, SIGKILL);
+        ::waitpid(run, &status, 0);
+        FAIL() << "the run did not end with the application";
     }
     EXPECT_EQ(openDoors(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(sampleMac / "private/var/db/osascript.served"));
