@@ -32,23 +32,6 @@ const StandinTool standinTools[11] = {
 
 namespace {
 
-std::optional<std::string> getEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void restoreEnv(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-        ::setenv(name, value->c_str(), 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
-} // namespace
-
-namespace {
-
 fs::path freshTemporaryRoot() {
     std::string pattern = (fs::temp_directory_path() / "bramlet-macroot-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
@@ -83,17 +66,15 @@ MacRoot::MacRoot(fs::path location, std::string_view userName, bool kept)
             fs::create_symlink(built, path(tool.macPath));
         }
     }
-    savedHome_ = getEnv("HOME");
-    savedTmp_ = getEnv("TMPDIR");
-    ::setenv("HOME", home().c_str(), 1);
-    ::setenv("TMPDIR", tmp().c_str(), 1);
+    home_.emplace("HOME", home().c_str());
+    temporary_.emplace("TMPDIR", tmp().c_str());
     vessik::Platform::setMacRootForTesting(root_);
 }
 
 MacRoot::~MacRoot() {
     vessik::Platform::setMacRootForTesting(std::nullopt);
-    restoreEnv("HOME", savedHome_);
-    restoreEnv("TMPDIR", savedTmp_);
+    temporary_.reset();
+    home_.reset();
     if (kept_) {
         return;
     }

@@ -3,6 +3,8 @@
 // The folder is removed when the object goes away.
 #pragma once
 
+#include "tests/support/ScopedVariable.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -61,8 +63,9 @@ private:
 
     std::filesystem::path root_;
     bool kept_ = false;
-    std::optional<std::string> savedHome_;
-    std::optional<std::string> savedTmp_;
+    // The process's own, put back when the Mac root goes.
+    std::optional<ScopedVariable> home_;
+    std::optional<ScopedVariable> temporary_;
 };
 
 // The call of a tool that the fault "holdCall" holds, let go at the latest when the object goes
