@@ -1,5 +1,6 @@
 #include "tests/support/MacRoot.hpp"
 
+#include "Vessik/base/FileTree.hpp"
 #include "Vessik/base/Platform.hpp"
 
 #include "tests/support/Eventually.hpp"
@@ -78,15 +79,9 @@ MacRoot::~MacRoot() {
     if (kept_) {
         return;
     }
-    std::error_code ec;
     // Read-only leftovers (attached images) must not keep the folder alive.
-    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        if (!it->is_symlink()) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-    }
-    fs::remove_all(root_, ec);
+    std::error_code ignored;
+    vessik::FileTree::remove(root_, ignored);
 }
 
 fs::path MacRoot::home() const {
